@@ -1,0 +1,211 @@
+#include "Dialogs.h"
+
+#include "Font.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// "Control Project|*.cp" becomes "Control Project (*.cp)".
+QString QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString WithDefaultExt(QString name, const QString &ext)
+{
+    if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + ext;
+    return name;
+}
+
+QWidget *DialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+class TQtDialogs final : public TDialogs
+{
+public:
+    void ShowMessage(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
+        box.exec();
+    }
+
+    void ShowError(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
+        box.exec();
+    }
+
+    TModalResult MessageDlg(const QString &text, TMsgDlgType type, const QList<TMsgDlgBtn> &buttons) override
+    {
+        static const QMap<TMsgDlgType, QMessageBox::Icon> icons = {
+            {TMsgDlgType::mtWarning, QMessageBox::Warning},
+            {TMsgDlgType::mtError, QMessageBox::Critical},
+            {TMsgDlgType::mtInformation, QMessageBox::Information},
+            {TMsgDlgType::mtConfirmation, QMessageBox::Question},
+            {TMsgDlgType::mtCustom, QMessageBox::NoIcon},
+        };
+        QMessageBox box(icons.value(type), QApplication::applicationName(), text, QMessageBox::NoButton, DialogParent());
+        QMap<QAbstractButton *, TModalResult> results;
+        for (TMsgDlgBtn b : buttons) {
+            switch (b) {
+            case mbYes: results[box.addButton(QMessageBox::Yes)] = TModalResult::mrYes; break;
+            case mbNo: results[box.addButton(QMessageBox::No)] = TModalResult::mrNo; break;
+            case mbOK: results[box.addButton(QMessageBox::Ok)] = TModalResult::mrOk; break;
+            case mbCancel: results[box.addButton(QMessageBox::Cancel)] = TModalResult::mrCancel; break;
+            }
+        }
+        box.exec();
+        return results.value(box.clickedButton(), TModalResult::mrCancel);
+    }
+
+    QString InputBox(const QString &caption, const QString &prompt, const QString &preset) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(DialogParent(), caption, prompt, QLineEdit::Normal, preset, &ok);
+        return ok ? text : preset;
+    }
+
+    bool ChooseColor(TColor &color) override
+    {
+        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), DialogParent());
+        if (!chosen.isValid())
+            return false;
+        color = QColorToColor(chosen);
+        return true;
+    }
+
+    bool ChooseFont(TFont &font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font.toQFont(), DialogParent());
+        if (!ok)
+            return false;
+        font.setName(chosen.family());
+        font.setHeight(-chosen.pixelSize());
+        TFont::TFontStyles style;
+        style.setFlag(TFont::fsBold, chosen.bold());
+        style.setFlag(TFont::fsItalic, chosen.italic());
+        style.setFlag(TFont::fsUnderline, chosen.underline());
+        style.setFlag(TFont::fsStrikeOut, chosen.strikeOut());
+        font.setStyle(style);
+        return true;
+    }
+
+    QString OpenFileName(const TFileDialogOptions &o) override
+    {
+        return QFileDialog::getOpenFileName(DialogParent(), o.Title, o.InitialDir, QtFilter(o.Filter));
+    }
+
+    QString SaveFileName(const TFileDialogOptions &o) override
+    {
+        QFileDialog dialog(DialogParent(), o.Title, o.InitialDir, QtFilter(o.Filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(o.DefaultExt);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.OverwritePrompt);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return WithDefaultExt(dialog.selectedFiles().first(), o.DefaultExt);
+    }
+
+    int Exec(QDialog &dialog) override { return dialog.exec(); }
+};
+
+TDialogs *g_installed = nullptr;
+
+} // namespace
+
+TDialogs &TDialogs::instance()
+{
+    static TQtDialogs qtDialogs;
+    return g_installed ? *g_installed : qtDialogs;
+}
+
+void TDialogs::install(TDialogs *dialogs)
+{
+    g_installed = dialogs;
+}
+
+QStringList TScriptedDialogs::texts(const QString &kind) const
+{
+    QStringList result;
+    for (const Shown &s : History)
+        if (s.Kind == kind)
+            result << s.Text;
+    return result;
+}
+
+void TScriptedDialogs::ShowMessage(const QString &text)
+{
+    History.append({QStringLiteral("message"), text});
+}
+
+void TScriptedDialogs::ShowError(const QString &text)
+{
+    History.append({QStringLiteral("error"), text});
+}
+
+TModalResult TScriptedDialogs::MessageDlg(const QString &text, TMsgDlgType, const QList<TMsgDlgBtn> &)
+{
+    History.append({QStringLiteral("confirm"), text});
+    return ConfirmAnswers.isEmpty() ? TModalResult::mrCancel : ConfirmAnswers.takeFirst();
+}
+
+QString TScriptedDialogs::InputBox(const QString &caption, const QString &prompt, const QString &preset)
+{
+    History.append({QStringLiteral("input"), caption + QLatin1Char('\n') + prompt + QLatin1Char('\n') + preset});
+    if (InputAnswers.isEmpty())
+        return preset;
+    const std::optional<QString> answer = InputAnswers.takeFirst();
+    return answer ? *answer : preset;
+}
+
+bool TScriptedDialogs::ChooseColor(TColor &color)
+{
+    History.append({QStringLiteral("color"), QString::number(quint32(color), 16)});
+    if (ColorAnswers.isEmpty())
+        return false;
+    const std::optional<TColor> answer = ColorAnswers.takeFirst();
+    if (!answer)
+        return false;
+    color = *answer;
+    return true;
+}
+
+bool TScriptedDialogs::ChooseFont(TFont &font)
+{
+    History.append({QStringLiteral("font"), font.Name()});
+    return FontHandler ? FontHandler(font) : false;
+}
+
+QString TScriptedDialogs::OpenFileName(const TFileDialogOptions &options)
+{
+    History.append({QStringLiteral("open"), options.Filter});
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+}
+
+QString TScriptedDialogs::SaveFileName(const TFileDialogOptions &options)
+{
+    History.append({QStringLiteral("save"), options.Filter});
+    return FileAnswers.isEmpty() ? QString() : WithDefaultExt(FileAnswers.takeFirst(), options.DefaultExt);
+}
+
+int TScriptedDialogs::Exec(QDialog &dialog)
+{
+    History.append({QStringLiteral("exec"), dialog.windowTitle()});
+    return ExecHandler ? ExecHandler(dialog) : int(QDialog::Rejected);
+}

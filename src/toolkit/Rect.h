@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QRect>
+
+// Canvas geometry: integer points and rectangles whose Right and Bottom lie one
+// pixel past the last column and row. QRect keeps them inclusive; converting
+// happens here and nowhere else.
+struct TPoint
+{
+    int X = 0;
+    int Y = 0;
+
+    friend bool operator==(const TPoint &, const TPoint &) = default;
+};
+
+struct TRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    constexpr int width() const { return Right - Left; }
+    constexpr int height() const { return Bottom - Top; }
+    constexpr bool isEmpty() const { return Right <= Left || Bottom <= Top; }
+
+    constexpr TRect translated(int dx, int dy) const
+    {
+        return {Left + dx, Top + dy, Right + dx, Bottom + dy};
+    }
+    constexpr TRect inflated(int dx, int dy) const
+    {
+        return {Left - dx, Top - dy, Right + dx, Bottom + dy};
+    }
+
+    QRect toQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+    static TRect fromQRect(const QRect &r)
+    {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+
+    friend bool operator==(const TRect &, const TRect &) = default;
+};
+
+constexpr TRect Rect(int left, int top, int right, int bottom)
+{
+    return {left, top, right, bottom};
+}
+
+constexpr TRect Bounds(int left, int top, int width, int height)
+{
+    return {left, top, left + width, top + height};
+}
