@@ -1,0 +1,198 @@
+#pragma once
+
+#include "toolkit/BufferedControl.h"
+#include "toolkit/Color.h"
+#include "toolkit/Cursors.h"
+#include "toolkit/Font.h"
+#include "toolkit/Rect.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The base of every instrument: a panel with a value, a direction of flow, an
+// optional header strip on one side, two bevels and the link to one project
+// variable's value slot.
+//
+// Published properties are Q_PROPERTYs in stream order (the component stream
+// walks them from TBaseIndicator's first property on); STORED says when the
+// stream writes one. Subclasses append their own in their stream order.
+class TBaseIndicator : public TBufferedControl
+{
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE setTag STORED isTagStored)
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+    Q_PROPERTY(int Top READ Top WRITE setTop)
+    Q_PROPERTY(TCursor Cursor READ Cursor WRITE setCursor STORED isCursorStored)
+    Q_PROPERTY(int HelpContext READ HelpContext WRITE setHelpContext STORED isHelpContextStored)
+    Q_PROPERTY(int Width READ Width WRITE setWidth)
+    Q_PROPERTY(int Height READ Height WRITE setHeight)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint STORED isHintStored)
+    Q_PROPERTY(bool Visible READ Visible WRITE setVisible STORED isVisibleStored)
+    Q_PROPERTY(TControlMode Mode READ Mode WRITE setMode)
+    Q_PROPERTY(TPlaceHeader PlaceHeader READ PlaceHeader WRITE setPlaceHeader)
+    Q_PROPERTY(QString Header READ Header WRITE setHeader STORED isHeaderStored)
+    Q_PROPERTY(double Current READ Current WRITE WriteCurrent STORED isCurrentStored)
+    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE setBevelOuter STORED isBevelOuterStored)
+    Q_PROPERTY(TFont *Font READ Font STORED isFontStored)
+    Q_PROPERTY(TColor Color READ Color WRITE setColor STORED isColorStored)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE setParentColor STORED isParentColorStored)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint STORED isShowHintStored)
+
+public:
+    enum TPlaceHeader { phTop, phLeft, phBottom, phRight };
+    Q_ENUM(TPlaceHeader)
+    enum TIndicatorStyle { isVertical, isHorizontal };
+    Q_ENUM(TIndicatorStyle)
+    enum TControlMode { Indicator, Control };
+    Q_ENUM(TControlMode)
+    enum TAxisPosition { apBottomRight, apTopLeft };
+    Q_ENUM(TAxisPosition)
+    enum TFontOut { foEconom, foWide };
+    Q_ENUM(TFontOut)
+    enum TValueChange { vcDiscrete, vcContinual };
+    Q_ENUM(TValueChange)
+    enum TLimitType { ltMore, ltLess, ltMoreAndExact, ltLessAndExact };
+    Q_ENUM(TLimitType)
+    enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+    Q_ENUM(TBevelCut)
+
+    using TNotifyEvent = std::function<void(TBaseIndicator *sender)>;
+
+    explicit TBaseIndicator(QWidget *parent = nullptr);
+    ~TBaseIndicator() override;
+    Q_DISABLE_COPY(TBaseIndicator)
+
+    // Position and size (the panel's own properties).
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    int Left() const { return x(); }
+    void setLeft(int left);
+    int Top() const { return y(); }
+    void setTop(int top);
+    int Width() const { return width(); }
+    void setWidth(int width);
+    int Height() const { return height(); }
+    void setHeight(int height);
+    TRect BoundsRect() const { return Bounds(x(), y(), width(), height()); }
+    void setBoundsRect(const TRect &r);
+    TCursor Cursor() const { return m_cursor; }
+    void setCursor(TCursor cursor);
+    int HelpContext() const { return m_helpContext; }
+    void setHelpContext(int context) { m_helpContext = context; }
+    QString Hint() const { return m_hint; }
+    void setHint(const QString &hint);
+    bool ShowHint() const { return m_showHint; }
+    void setShowHint(bool show);
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible) override;
+
+    // Colours, font and bevels.
+    TColor Color() const { return m_color; }
+    void setColor(TColor color);
+    bool ParentColor() const { return m_parentColor; }
+    void setParentColor(bool parentColor);
+    // The parent's colour changed (the parent exposes it as its "Color" property).
+    void ParentColorChanged();
+    TFont *Font() const { return m_font.get(); }
+    TBevelCut BevelOuter() const { return m_bevelOuter; }
+    void setBevelOuter(TBevelCut bevel);
+    TBevelCut BevelInner() const { return m_bevelInner; }
+    void setBevelInner(TBevelCut bevel);
+
+    // Value, direction of flow and the linked slot.
+    double Current() const { return m_current; }
+    // The writer of Current: stores, draws what depends on it when on a
+    // parent, and reports through Change as each instrument's rule says.
+    virtual void WriteCurrent(double value) = 0;
+    TControlMode Mode() const { return m_mode; }
+    void setMode(TControlMode mode);
+    double *ValueSlot() const { return m_valueSlot; }
+    void setValueSlot(double *slot) { m_valueSlot = slot; }
+    virtual void SyncValue();
+
+    TNotifyEvent OnChange;
+
+    // Header.
+    QString Header() const { return m_header; }
+    void setHeader(const QString &text);
+    TPlaceHeader PlaceHeader() const { return m_placeHeader; }
+    void setPlaceHeader(TPlaceHeader side);
+    bool HeaderShown() const { return m_headerShown; }
+    const QImage &HeaderBitmap() const { return m_headerBitmap; }
+
+    // The drawing rectangle inside the bevels and beside the header.
+    TRect WorkRect() const;
+
+    // Reading back from a file: the stream reader sets the flag, applies the
+    // properties, then calls Loaded, which clears it.
+    bool IsLoading() const { return m_loading; }
+    void BeginLoading() { m_loading = true; }
+    virtual void Loaded();
+
+    bool HasParent() const { return parentWidget() != nullptr; }
+
+    // Stored rules of the component stream.
+    bool isTagStored() const { return m_tag != 0; }
+    bool isCursorStored() const { return m_cursor != crDefault; }
+    bool isHelpContextStored() const { return m_helpContext != 0; }
+    bool isHintStored() const { return !m_hint.isEmpty(); }
+    bool isVisibleStored() const { return !m_visible; }
+    bool isHeaderStored() const { return !m_header.isEmpty(); }
+    virtual bool isCurrentStored() const { return m_current != 0.0; }
+    virtual bool isBevelOuterStored() const { return m_bevelOuter != bvRaised; }
+    bool isBevelInnerStored() const { return m_bevelInner != bvNone; }
+    bool isFontStored() const { return !m_parentFont; }
+    bool isColorStored() const { return !m_parentColor && m_color != clBtnFace; }
+    bool isParentColorStored() const { return m_parentColor; }
+    bool isShowHintStored() const { return !m_parentShowHint; }
+
+protected:
+    // Reports a change through OnChange.
+    virtual void Change();
+    // The font's change handler: renders the header again.
+    virtual void FontChanged();
+    // Called after every change of size (subclasses run the base first).
+    virtual void Resize();
+    // Base painting: background, bevels and header. Subclasses call it first.
+    void Paint() override;
+
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // Stores the value without drawing or reporting (for the writers of subclasses).
+    void storeCurrent(double value) { m_current = value; }
+
+private:
+    void renderHeader(const QString &text);
+    void addHeaderRoom();
+    void removeHeaderRoom();
+    void followParentColor();
+
+    int m_tag = 0;
+    TCursor m_cursor = crDefault;
+    int m_helpContext = 0;
+    QString m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    bool m_visible = true;
+    TColor m_color = clBtnFace;
+    bool m_parentColor = true;
+    bool m_parentFont = true;
+    std::unique_ptr<TFont> m_font;
+    TBevelCut m_bevelOuter = bvRaised;
+    TBevelCut m_bevelInner = bvNone;
+    double m_current = 0.0;
+    TControlMode m_mode = Indicator;
+    double *m_valueSlot = nullptr;
+    std::unique_ptr<double> m_ownSlot;
+    QString m_header;
+    TPlaceHeader m_placeHeader = phTop;
+    bool m_headerShown = false;
+    QImage m_headerBitmap;
+    TColor m_headerColor = clBtnFace;
+    bool m_loading = false;
+    bool m_destroying = false;
+};

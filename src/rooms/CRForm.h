@@ -1,0 +1,154 @@
+#pragma once
+
+#include "toolkit/BufferedControl.h"
+#include "toolkit/Color.h"
+#include "toolkit/Rect.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TBaseIndicator;
+class TCRForm;
+class TMainForm;
+class TResizer;
+
+// The client area of a room: draws the grid, the frames' images, the handles
+// and the drag outline into its image, and hands its mouse to the room.
+class TRoomClient : public TBufferedControl
+{
+    Q_OBJECT
+    // Instruments that follow their parent's colour read it here.
+    Q_PROPERTY(TColor Color READ Color)
+
+public:
+    explicit TRoomClient(TCRForm &room);
+    TColor Color() const;
+
+protected:
+    void Paint() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TCRForm &m_room;
+};
+
+// A control room: a top-level window holding instruments on a dot grid, in
+// edit mode (still images, selection, drags) or control mode (live instruments).
+class TCRForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TCRForm(TMainForm &main);
+    ~TCRForm() override;
+    Q_DISABLE_COPY(TCRForm)
+
+    TMainForm &Main() const { return m_main; }
+    TRoomClient *Client() const { return m_client; }
+
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    TColor Color() const { return m_color; }
+    void setColor(TColor color);
+
+    TColor GridDotColor = clBlack;
+    bool GridVisible = false;
+    int GridSpacing = 5;
+    bool Controlling = false;
+    int SelectedIndex = 0;
+    QString RoomFileName;
+    bool ProjectClosing = false;
+    TPoint LastPoint;
+    TRect DragRect;
+    bool Moving = false;
+    bool Sizing = false;
+
+    // Instruments and their frames, both in instrument-number order.
+    int InstrumentCount() const { return int(m_instruments.size()); }
+    TBaseIndicator *Instrument(int index) const;
+    int IndexOf(const TBaseIndicator *instrument) const;
+    TResizer &Resizer(int index) const;
+
+    // Adopts an instrument just created, pasted or read (the room takes it).
+    void InsertIndicator(std::unique_ptr<TBaseIndicator> instrument);
+
+    void FillRectGrid(const TRect &r);
+    void ArangeImages(const TRect &r);
+    void RedrawImages();
+    // The room's own painting (grid, images, handles) into its image.
+    void FormPaint();
+
+    // Commands.
+    void Edit1Click();
+    void Control1Click();
+    void FormGridClick();
+    void GridStepClick();
+    void FormColorClick();
+    void Delete1Click();
+    void PropertiesClick();
+    void ControlMouseDown() {}
+    void ControlActivate() {}
+    void CMD() {}
+
+    // Mouse handling in client coordinates (driven by the client area).
+    void FormMouseDown(Qt::MouseButton button, int x, int y);
+    void FormMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void FormMouseUp(Qt::MouseButton button, int x, int y);
+    void FormResize();
+
+    // The room's number among the open rooms (1 = first), 0 when not listed.
+    int RoomNumber() const;
+
+    QAction *Edit1 = nullptr;
+    QAction *Control1 = nullptr;
+    QAction *FormGrid = nullptr;
+    QMenu *PopupMenu = nullptr;
+
+signals:
+    // A placing click created an instrument of this kind (for tests and the tree).
+    void instrumentPlaced(TBaseIndicator *instrument);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class TRoomClient;
+
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool &canClose);
+    void buildMenus();
+    void setStatus(int panel, const QString &text);
+    void showCount();
+    void drawGridPoints(TColor color);
+    void drawOutline();
+    void placeInstrument();
+    void hitFrame(int x, int y);
+    void finishMove();
+    void finishSize();
+    std::unique_ptr<TBaseIndicator> createIndicator(int kind) const;
+
+    TMainForm &m_main;
+    TRoomClient *m_client = nullptr;
+    QLabel *m_statusMode = nullptr;
+    QLabel *m_statusCount = nullptr;
+    int m_tag = 0;
+    TColor m_color = clBtnFace;
+    std::vector<TBaseIndicator *> m_instruments;  // children of the client area
+    std::vector<std::unique_ptr<TResizer>> m_resizers;
+    bool m_pressed = false;
+};
