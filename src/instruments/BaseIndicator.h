@@ -7,6 +7,7 @@
 #include "toolkit/Rect.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -17,29 +18,32 @@
 // variable's value slot.
 //
 // Published properties are Q_PROPERTYs in stream order (the component stream
-// walks them from TBaseIndicator's first property on); STORED says when the
-// stream writes one. Subclasses append their own in their stream order.
+// walks them from TBaseIndicator's first property on). When a property is
+// written depends on its value: a Q_INVOKABLE `bool is<Name>Stored() const`
+// says so for property <Name>; a property without one is always written
+// (Qt 6 accepts only constants for STORED). Subclasses append their own
+// properties in their stream order.
 class TBaseIndicator : public TBufferedControl
 {
     Q_OBJECT
-    Q_PROPERTY(int Tag READ Tag WRITE setTag STORED isTagStored)
+    Q_PROPERTY(int Tag READ Tag WRITE setTag)
     Q_PROPERTY(int Left READ Left WRITE setLeft)
     Q_PROPERTY(int Top READ Top WRITE setTop)
-    Q_PROPERTY(TCursor Cursor READ Cursor WRITE setCursor STORED isCursorStored)
-    Q_PROPERTY(int HelpContext READ HelpContext WRITE setHelpContext STORED isHelpContextStored)
+    Q_PROPERTY(TCursor Cursor READ Cursor WRITE setCursor)
+    Q_PROPERTY(int HelpContext READ HelpContext WRITE setHelpContext)
     Q_PROPERTY(int Width READ Width WRITE setWidth)
     Q_PROPERTY(int Height READ Height WRITE setHeight)
-    Q_PROPERTY(QString Hint READ Hint WRITE setHint STORED isHintStored)
-    Q_PROPERTY(bool Visible READ Visible WRITE setVisible STORED isVisibleStored)
+    Q_PROPERTY(QString Hint READ Hint WRITE setHint)
+    Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
     Q_PROPERTY(TControlMode Mode READ Mode WRITE setMode)
     Q_PROPERTY(TPlaceHeader PlaceHeader READ PlaceHeader WRITE setPlaceHeader)
-    Q_PROPERTY(QString Header READ Header WRITE setHeader STORED isHeaderStored)
-    Q_PROPERTY(double Current READ Current WRITE WriteCurrent STORED isCurrentStored)
-    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE setBevelOuter STORED isBevelOuterStored)
-    Q_PROPERTY(TFont *Font READ Font STORED isFontStored)
-    Q_PROPERTY(TColor Color READ Color WRITE setColor STORED isColorStored)
-    Q_PROPERTY(bool ParentColor READ ParentColor WRITE setParentColor STORED isParentColorStored)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint STORED isShowHintStored)
+    Q_PROPERTY(QString Header READ Header WRITE setHeader)
+    Q_PROPERTY(double Current READ Current WRITE WriteCurrent)
+    Q_PROPERTY(TBevelCut BevelOuter READ BevelOuter WRITE setBevelOuter)
+    Q_PROPERTY(TFont *Font READ Font)
+    Q_PROPERTY(TColor Color READ Color WRITE setColor)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE setParentColor)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
 
 public:
     enum TPlaceHeader { phTop, phLeft, phBottom, phRight };
@@ -125,6 +129,15 @@ public:
 
     // The drawing rectangle inside the bevels and beside the header.
     TRect WorkRect() const;
+    // WorkRect of an instrument of that size with that header bitmap size.
+    static TRect WorkRectFor(int width, int height, bool headerShown, TPlaceHeader side,
+                             int headerWidth, int headerHeight);
+    // Where the header bitmap is drawn for the present side and size.
+    TPoint HeaderPos() const;
+
+    // The 3-D frame of a bevel kind, `width` rings of one pixel; `r` shrinks
+    // by `width` on every side. Nothing for bvNone.
+    static void DrawBevel(TCanvas &canvas, TRect &r, TBevelCut bevel, int width = 1);
 
     // Reading back from a file: the stream reader sets the flag, applies the
     // properties, then calls Loaded, which clears it.
@@ -135,19 +148,19 @@ public:
     bool HasParent() const { return parentWidget() != nullptr; }
 
     // Stored rules of the component stream.
-    bool isTagStored() const { return m_tag != 0; }
-    bool isCursorStored() const { return m_cursor != crDefault; }
-    bool isHelpContextStored() const { return m_helpContext != 0; }
-    bool isHintStored() const { return !m_hint.isEmpty(); }
-    bool isVisibleStored() const { return !m_visible; }
-    bool isHeaderStored() const { return !m_header.isEmpty(); }
-    virtual bool isCurrentStored() const { return m_current != 0.0; }
-    virtual bool isBevelOuterStored() const { return m_bevelOuter != bvRaised; }
-    bool isBevelInnerStored() const { return m_bevelInner != bvNone; }
-    bool isFontStored() const { return !m_parentFont; }
-    bool isColorStored() const { return !m_parentColor && m_color != clBtnFace; }
-    bool isParentColorStored() const { return m_parentColor; }
-    bool isShowHintStored() const { return !m_parentShowHint; }
+    Q_INVOKABLE bool isTagStored() const { return m_tag != 0; }
+    Q_INVOKABLE bool isCursorStored() const { return m_cursor != crDefault; }
+    Q_INVOKABLE bool isHelpContextStored() const { return m_helpContext != 0; }
+    Q_INVOKABLE bool isHintStored() const { return !m_hint.isEmpty(); }
+    Q_INVOKABLE bool isVisibleStored() const { return !m_visible; }
+    Q_INVOKABLE bool isHeaderStored() const { return !m_header.isEmpty(); }
+    Q_INVOKABLE virtual bool isCurrentStored() const { return m_current != 0.0; }
+    Q_INVOKABLE virtual bool isBevelOuterStored() const { return m_bevelOuter != bvRaised; }
+    Q_INVOKABLE bool isBevelInnerStored() const { return m_bevelInner != bvNone; }
+    Q_INVOKABLE bool isFontStored() const { return !m_parentFont; }
+    Q_INVOKABLE bool isColorStored() const { return !m_parentColor && m_color != clBtnFace; }
+    Q_INVOKABLE bool isParentColorStored() const { return m_parentColor; }
+    Q_INVOKABLE bool isShowHintStored() const { return !m_parentShowHint; }
 
 protected:
     // Reports a change through OnChange.
@@ -170,6 +183,9 @@ private:
     void addHeaderRoom();
     void removeHeaderRoom();
     void followParentColor();
+    void applyToolTip();
+    // Runs Resize once per new size, from our own size writers and from resizeEvent.
+    void sizeChanged();
 
     int m_tag = 0;
     TCursor m_cursor = crDefault;
@@ -195,4 +211,5 @@ private:
     TColor m_headerColor = clBtnFace;
     bool m_loading = false;
     bool m_destroying = false;
+    QSize m_resizedSize;
 };

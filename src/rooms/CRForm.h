@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class TBaseIndicator;
+class TCanvas;
 class TCRForm;
 class TMainForm;
 class TResizer;
@@ -88,8 +89,12 @@ public:
     void FillRectGrid(const TRect &r);
     void ArangeImages(const TRect &r);
     void RedrawImages();
-    // The room's own painting (grid, images, handles) into its image.
+    // The room's own painting (grid, images, handles) over its image.
     void FormPaint();
+    // The client area as the room would paint it now, with every shown
+    // instrument on top; the selected frame's handles are left out, since
+    // they are no part of any instrument's appearance.
+    QImage RenderClient() const;
 
     // Commands.
     void Edit1Click();
@@ -117,10 +122,6 @@ public:
     QAction *FormGrid = nullptr;
     QMenu *PopupMenu = nullptr;
 
-signals:
-    // A placing click created an instrument of this kind (for tests and the tree).
-    void instrumentPlaced(TBaseIndicator *instrument);
-
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -134,6 +135,7 @@ private:
     void buildMenus();
     void setStatus(int panel, const QString &text);
     void showCount();
+    void paintRoom(TCanvas &canvas, bool withHandles) const;
     void drawGridPoints(TColor color);
     void drawOutline();
     void placeInstrument();
@@ -151,4 +153,5 @@ private:
     std::vector<TBaseIndicator *> m_instruments;  // children of the client area
     std::vector<std::unique_ptr<TResizer>> m_resizers;
     bool m_pressed = false;
+    bool m_placingPress = false;
 };

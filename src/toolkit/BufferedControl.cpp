@@ -13,7 +13,7 @@ TBufferedControl::TBufferedControl(QWidget *parent)
 const QImage &TBufferedControl::Image()
 {
     if (m_dirty || EnsureImageSize())
-        render();
+        renderImage();
     return m_image;
 }
 
@@ -25,7 +25,7 @@ void TBufferedControl::Invalidate()
 
 void TBufferedControl::Repaint()
 {
-    render();
+    renderImage();
     update();
 }
 
@@ -44,7 +44,7 @@ bool TBufferedControl::EnsureImageSize()
     return true;
 }
 
-void TBufferedControl::render()
+void TBufferedControl::renderImage()
 {
     EnsureImageSize();
     m_dirty = false;
@@ -55,7 +55,7 @@ void TBufferedControl::render()
 void TBufferedControl::paintEvent(QPaintEvent *event)
 {
     if (m_dirty || EnsureImageSize())
-        render();
+        renderImage();
     QPainter painter(this);
     painter.drawImage(event->rect(), m_image, event->rect());
 }

@@ -44,7 +44,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void render();
+    void renderImage();
 
     QImage m_image;
     TCanvas m_canvas;

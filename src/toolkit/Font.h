@@ -43,7 +43,7 @@ class TFont : public QObject
     Q_PROPERTY(TColor Color READ Color WRITE setColor)
     Q_PROPERTY(int Height READ Height WRITE setHeight)
     Q_PROPERTY(QString Name READ Name WRITE setName)
-    Q_PROPERTY(TFontPitch Pitch READ Pitch WRITE setPitch STORED isPitchStored)
+    Q_PROPERTY(TFontPitch Pitch READ Pitch WRITE setPitch)
     Q_PROPERTY(int Size READ Size WRITE setSize STORED false)
     Q_PROPERTY(TFontStyles Style READ Style WRITE setStyle)
 
@@ -81,7 +81,7 @@ public:
     void setSize(int points);
     void setStyle(TFontStyles style);
 
-    bool isPitchStored() const { return m_pitch != fpDefault; }
+    Q_INVOKABLE bool isPitchStored() const { return m_pitch != fpDefault; }
 
     // The Qt font that draws this one: a pixel size, no antialiasing, and the
     // Windows family names mapped onto the DejaVu families we ship.

@@ -1,0 +1,692 @@
+#include "CRForm.h"
+
+#include "Resizer.h"
+#include "app/MainForm.h"
+#include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorLabel.h"
+#include "toolkit/Canvas.h"
+#include "toolkit/Cursors.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Numbers.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int StatusPanelWidth = 50;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Client area
+
+TRoomClient::TRoomClient(TCRForm &room)
+    : TBufferedControl(&room)
+    , m_room(room)
+{
+    setMouseTracking(true);
+}
+
+TColor TRoomClient::Color() const
+{
+    return m_room.Color();
+}
+
+void TRoomClient::Paint()
+{
+    Canvas().setBrushColor(m_room.Color());
+    Canvas().FillRect(Rect(0, 0, width(), height()));
+    m_room.paintRoom(Canvas(), true);
+}
+
+void TRoomClient::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    m_room.FormMouseDown(event->button(), p.x(), p.y());
+}
+
+void TRoomClient::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    m_room.FormMouseMove(event->buttons(), p.x(), p.y());
+}
+
+void TRoomClient::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    m_room.FormMouseUp(event->button(), p.x(), p.y());
+}
+
+void TRoomClient::resizeEvent(QResizeEvent *event)
+{
+    TBufferedControl::resizeEvent(event);
+    m_room.FormResize();
+}
+
+// ---------------------------------------------------------------------------
+// Room
+
+TCRForm::TCRForm(TMainForm &main)
+    : m_main(main)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Control Room"));
+    m_client = new TRoomClient(*this);
+    setCentralWidget(m_client);
+    buildMenus();
+    m_statusMode = new QLabel(this);
+    m_statusCount = new QLabel(this);
+    m_statusMode->setFixedWidth(StatusPanelWidth);
+    m_statusCount->setFixedWidth(StatusPanelWidth);
+    statusBar()->addWidget(m_statusMode);
+    statusBar()->addWidget(m_statusCount);
+    statusBar()->setSizeGripEnabled(false);
+    setGeometry(403, 138, 296, 231);
+    FormCreate();
+}
+
+TCRForm::~TCRForm()
+{
+    // Frames first: they refer to nothing, the instruments go with the client.
+    m_resizers.clear();
+}
+
+void TCRForm::FormCreate()
+{
+    Moving = false;
+    Sizing = false;
+    Edit1->setChecked(true);
+    Control1->setChecked(false);
+    Controlling = false;
+    setStatus(0, QStringLiteral("Edit"));
+    m_tag = m_main.Rooms.size() + 1;
+    RoomFileName.clear();
+    GridVisible = false;
+    GridSpacing = 5;
+    GridDotColor = clBlack;
+}
+
+void TCRForm::buildMenus()
+{
+    QMenu *file1 = menuBar()->addMenu(QStringLiteral("&Файл"));
+    file1->addAction(QStringLiteral("&Открыть"));
+    file1->addAction(QStringLiteral("&Сохранить"));
+    file1->addAction(QStringLiteral("Сохранить &как..."));
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("Р&едактирование"));
+    edit->addAction(QStringLiteral("&Копировать"));
+    edit->addAction(QStringLiteral("Выре&зать"));
+    edit->addAction(QStringLiteral("&Вставить"))->setEnabled(false);
+    connect(edit->addAction(QStringLiteral("&Удалить")), &QAction::triggered, this, &TCRForm::Delete1Click);
+    connect(edit->addAction(QStringLiteral("&Своиства")), &QAction::triggered, this, &TCRForm::PropertiesClick);
+    edit->addAction(QStringLiteral("Св&язь"));
+
+    QMenu *mode1 = menuBar()->addMenu(QStringLiteral("&Режим"));
+    Edit1 = mode1->addAction(QStringLiteral("&Реактирование"));
+    Edit1->setCheckable(true);
+    connect(Edit1, &QAction::triggered, this, [this] { Edit1Click(); });
+    Control1 = mode1->addAction(QStringLiteral("&Управление"));
+    Control1->setCheckable(true);
+    connect(Control1, &QAction::triggered, this, [this] { Control1Click(); });
+
+    QMenu *formView = menuBar()->addMenu(QStringLiteral("&Вид"));
+    connect(formView->addAction(QStringLiteral("&Цвет")), &QAction::triggered, this, &TCRForm::FormColorClick);
+    FormGrid = formView->addAction(QStringLiteral("&Сетка"));
+    FormGrid->setCheckable(true);
+    connect(FormGrid, &QAction::triggered, this, &TCRForm::FormGridClick);
+    connect(formView->addAction(QStringLiteral("&Шаг Сетки")), &QAction::triggered, this, &TCRForm::GridStepClick);
+
+    PopupMenu = new QMenu(this);
+    connect(PopupMenu->addAction(QStringLiteral("&Свойства")), &QAction::triggered, this, &TCRForm::PropertiesClick);
+    PopupMenu->addAction(QStringLiteral("&Копировать"));
+    PopupMenu->addAction(QStringLiteral("&Вставить"))->setEnabled(false);
+    connect(PopupMenu->addAction(QStringLiteral("&Удалить")), &QAction::triggered, this, &TCRForm::Delete1Click);
+    PopupMenu->addAction(QStringLiteral("Выре&зать"));
+    PopupMenu->addAction(QStringLiteral("Св&язь"));
+}
+
+void TCRForm::setStatus(int panel, const QString &text)
+{
+    (panel == 0 ? m_statusMode : m_statusCount)->setText(text);
+}
+
+void TCRForm::showCount()
+{
+    setStatus(1, QString::number(InstrumentCount()));
+}
+
+int TCRForm::RoomNumber() const
+{
+    return m_main.RoomNumber(this);
+}
+
+TBaseIndicator *TCRForm::Instrument(int index) const
+{
+    return index >= 0 && index < InstrumentCount() ? m_instruments[size_t(index)] : nullptr;
+}
+
+int TCRForm::IndexOf(const TBaseIndicator *instrument) const
+{
+    for (size_t i = 0; i < m_instruments.size(); ++i)
+        if (m_instruments[i] == instrument)
+            return int(i);
+    return -1;
+}
+
+TResizer &TCRForm::Resizer(int index) const
+{
+    return *m_resizers.at(size_t(index));
+}
+
+void TCRForm::setColor(TColor color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    for (TBaseIndicator *instrument : m_instruments)
+        instrument->ParentColorChanged();
+    m_client->Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Instruments
+
+void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
+{
+    TBaseIndicator *instrument = owned.release();
+    instrument->setParent(m_client);
+    instrument->setHint(QStringLiteral("No links"));
+    instrument->setShowHint(true);
+    m_instruments.push_back(instrument);
+    // The frame takes its image while the instrument is still shown.
+    instrument->setVisible(true);
+    m_resizers.push_back(std::make_unique<TResizer>(*this, instrument->BoundsRect()));
+    instrument->setVisible(false);
+    m_resizers.back()->DrawImage(m_client->Canvas());
+    m_client->UpdateRect(m_resizers.back()->Bounds);
+    // The new instrument belongs to this room whichever room was activated last.
+    m_main.CurrentRoom = RoomNumber();
+    m_main.AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
+    showCount();
+}
+
+std::unique_ptr<TBaseIndicator> TCRForm::createIndicator(int kind) const
+{
+    switch (kind) {
+    case 1:
+        return std::make_unique<TIndicatorLabel>();
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
+{
+    if (Controlling)
+        return;
+    if (GridVisible) {
+        const int columns = width() / GridSpacing;
+        const int rows = height() / GridSpacing;
+        for (int i = 0; i <= columns; ++i)
+            for (int j = 0; j <= rows; ++j)
+                canvas.setPixel(i * GridSpacing, j * GridSpacing, GridDotColor);
+    }
+    if (m_resizers.empty())
+        return;
+    const int selected = SelectedIndex;
+    for (int i = 0; i < int(m_resizers.size()); ++i)
+        if (i != selected)
+            m_resizers[size_t(i)]->DrawImage(canvas);
+    if (selected >= 0 && selected < int(m_resizers.size())) {
+        m_resizers[size_t(selected)]->DrawImage(canvas);
+        if (withHandles)
+            m_resizers[size_t(selected)]->DrawHandles(canvas);
+    }
+}
+
+void TCRForm::FormPaint()
+{
+    if (Controlling && GridVisible)
+        drawGridPoints(m_color);
+    paintRoom(m_client->Canvas(), true);
+    m_client->update();
+}
+
+QImage TCRForm::RenderClient() const
+{
+    QImage rendering(m_client->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    TCanvas canvas(&rendering);
+    canvas.setBrushColor(m_color);
+    canvas.FillRect(Rect(0, 0, rendering.width(), rendering.height()));
+    paintRoom(canvas, false);
+    QPainter painter(&rendering);
+    for (TBaseIndicator *instrument : m_instruments)
+        if (!instrument->isHidden())
+            instrument->render(&painter, instrument->pos());
+    return rendering;
+}
+
+void TCRForm::drawGridPoints(TColor color)
+{
+    TCanvas &canvas = m_client->Canvas();
+    const int columns = width() / GridSpacing;
+    const int rows = height() / GridSpacing;
+    for (int i = 0; i <= columns; ++i)
+        for (int j = 0; j <= rows; ++j)
+            canvas.setPixel(i * GridSpacing, j * GridSpacing, color);
+    m_client->update();
+}
+
+void TCRForm::FillRectGrid(const TRect &r)
+{
+    TCanvas &canvas = m_client->Canvas();
+    for (int i = r.Left / GridSpacing; i <= r.Right / GridSpacing; ++i)
+        for (int j = r.Top / GridSpacing; j <= r.Bottom / GridSpacing; ++j)
+            canvas.setPixel(i * GridSpacing, j * GridSpacing, GridDotColor);
+    m_client->UpdateRect(r.inflated(1, 1));
+}
+
+void TCRForm::ArangeImages(const TRect &r)
+{
+    for (int i = 0; i < int(m_resizers.size()); ++i) {
+        TResizer &frame = *m_resizers[size_t(i)];
+        const TRect &b = frame.Bounds;
+        const bool touches = b.Top <= r.Bottom && b.Right >= r.Left && b.Left <= r.Right && b.Bottom >= r.Top;
+        frame.Marked = i == SelectedIndex || touches;
+    }
+}
+
+void TCRForm::RedrawImages()
+{
+    for (const auto &frame : m_resizers)
+        if (frame->Marked) {
+            frame->DrawImage(m_client->Canvas());
+            m_client->UpdateRect(frame->Bounds);
+        }
+}
+
+void TCRForm::drawOutline()
+{
+    m_client->Canvas().DrawFocusRect(DragRect);
+    // Only the four edges changed: the rest of the room is left alone.
+    const TRect &r = DragRect;
+    m_client->UpdateRect(Rect(r.Left, r.Top, r.Right, r.Top + 1));
+    m_client->UpdateRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
+    m_client->UpdateRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom));
+    m_client->UpdateRect(Rect(r.Right - 1, r.Top, r.Right, r.Bottom));
+}
+
+// ---------------------------------------------------------------------------
+// Modes
+
+void TCRForm::Edit1Click()
+{
+    // A checkable menu item flips its own mark before this runs, so the mode
+    // itself tells whether there is anything to do.
+    if (!Controlling) {
+        Edit1->setChecked(true);
+        return;
+    }
+    Edit1->setChecked(true);
+    Control1->setChecked(false);
+    Controlling = false;
+    setStatus(0, QStringLiteral("Edit"));
+    for (TBaseIndicator *instrument : m_instruments)
+        instrument->setVisible(false);
+    m_client->Repaint();
+}
+
+void TCRForm::Control1Click()
+{
+    if (Controlling) {
+        Control1->setChecked(true);
+        return;
+    }
+    Control1->setChecked(true);
+    Edit1->setChecked(false);
+    Controlling = true;
+    setStatus(0, QStringLiteral("Control"));
+    for (TBaseIndicator *instrument : m_instruments) {
+        instrument->setVisible(true);
+        if (instrument->Mode() == TBaseIndicator::Control) {
+            TMainForm &main = m_main;
+            instrument->OnChange = [&main](TBaseIndicator *sender) { main.UpdateOutFile(sender); };
+        }
+    }
+    m_client->Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Grid and colour
+
+void TCRForm::FormGridClick()
+{
+    if (GridVisible) {
+        GridVisible = false;
+        FormGrid->setChecked(false);
+        drawGridPoints(m_color);
+    } else {
+        GridVisible = true;
+        FormGrid->setChecked(true);
+    }
+    if (!Controlling)
+        FormPaint();
+}
+
+void TCRForm::GridStepClick()
+{
+    const QString answer = TDialogs::instance().InputBox(QStringLiteral("Изменение шага сетки"),
+                                                         QStringLiteral("Введите новое значение шага:"),
+                                                         QString::number(GridSpacing));
+    int step = 0;
+    if (!TryStrToInt(answer, step) || step < 1) {
+        TDialogs::instance().ShowMessage(QStringLiteral("Не правильно введено целое число! Шаг сетки не изменился - ")
+                                         + QString::number(GridSpacing));
+        return;
+    }
+    if (step == GridSpacing)
+        return;
+    if (GridVisible) {
+        FormGridClick();
+        GridSpacing = step;
+        FormGridClick();
+    } else {
+        GridSpacing = step;
+    }
+}
+
+void TCRForm::FormColorClick()
+{
+    TColor chosen = m_color;
+    if (!TDialogs::instance().ChooseColor(chosen))
+        return;
+    setColor(chosen);
+    GridDotColor = ColorFromValue(quint32(m_color) ^ 0xFFFFFFu);
+    TCanvas &canvas = m_client->Canvas();
+    for (const auto &frame : m_resizers)
+        frame->DrawImage(canvas);
+    if (TResizer *selected = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr)
+        selected->DrawHandles(canvas);
+    m_client->update();
+}
+
+// ---------------------------------------------------------------------------
+// Commands on the selected instrument
+
+void TCRForm::Delete1Click()
+{
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    const int index = SelectedIndex;
+    m_main.FreeLink(instrument);
+    m_instruments.erase(m_instruments.begin() + index);
+    delete instrument;
+    TResizer &frame = *m_resizers[size_t(index)];
+    frame.Erase(*this, m_client->Canvas());
+    if (GridVisible)
+        FillRectGrid(frame.Bounds);
+    m_client->UpdateRect(frame.Bounds);
+    m_resizers.erase(m_resizers.begin() + index);
+    m_main.DelControl(RoomNumber(), index);
+    SelectedIndex = 0;
+    showCount();
+    FormPaint();
+}
+
+void TCRForm::PropertiesClick()
+{
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
+    const TRect old = frame.Bounds;
+    ArangeImages(old);
+    frame.Erase(*this, m_client->Canvas());
+    if (GridVisible)
+        FillRectGrid(old);
+    instrument->setVisible(true);
+    frame.Capture(*this, instrument->BoundsRect());
+    if (!Controlling)
+        instrument->setVisible(false);
+    RedrawImages();
+    frame.DrawImage(m_client->Canvas());
+    frame.DrawHandles(m_client->Canvas());
+    m_client->update();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void TCRForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
+{
+    const bool placing = Screen::Cursor() == crDrag;
+    if (placing && !isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+    if (!m_resizers.empty() && !placing && !Moving && !Sizing) {
+        TResizer *selected = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr;
+        if (selected && selected->Contains(x, y))
+            m_client->setCursor(CursorShape(selected->HitTest(x, y)));
+        else
+            m_client->setCursor(Qt::ArrowCursor);
+    }
+    if (buttons & Qt::LeftButton) {
+        if (Moving) {
+            drawOutline();
+            const TMoveStep step = MoveStep(DragRect, LastPoint, x, y, GridSpacing);
+            DragRect = step.Rect;
+            LastPoint = step.Last;
+            drawOutline();
+            return;
+        }
+        if (Sizing && SelectedIndex < int(m_resizers.size())) {
+            drawOutline();
+            DragRect = ResizeStep(DragRect, m_resizers[size_t(SelectedIndex)]->Zone, x, y, GridSpacing);
+            drawOutline();
+        }
+    }
+    LastPoint = {x, y};
+}
+
+void TCRForm::FormMouseDown(Qt::MouseButton, int x, int y)
+{
+    m_pressed = true;
+    m_placingPress = Screen::Cursor() == crDrag;
+    LastPoint = {x, y};
+    hitFrame(x, y);
+    ArangeImages(DragRect);
+}
+
+void TCRForm::hitFrame(int x, int y)
+{
+    for (int k = int(m_resizers.size()) - 1; k >= 0; --k) {
+        TResizer &frame = *m_resizers[size_t(k)];
+        if (!frame.Contains(x, y))
+            continue;
+        TCanvas &canvas = m_client->Canvas();
+        if (TResizer *previous = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr) {
+            previous->DrawImage(canvas);
+            m_client->UpdateRect(previous->Bounds);
+        }
+        SelectedIndex = k;
+        frame.DrawImage(canvas);
+        frame.DrawHandles(canvas);
+        m_client->UpdateRect(frame.Bounds);
+        DragRect = frame.Bounds;
+        Screen::setCursor(frame.HitTest(x, y));
+        drawOutline();
+        if (frame.Zone == hzBody)
+            Moving = true;
+        else
+            Sizing = true;
+        return;
+    }
+}
+
+void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
+{
+    // The click that places an instrument comes before the release itself.
+    if (button == Qt::LeftButton && m_pressed && m_placingPress)
+        placeInstrument();
+    m_pressed = false;
+    m_placingPress = false;
+
+    Screen::setCursor(crDefault);
+    m_main.OutputsChanged = false;
+    if (Moving) {
+        Moving = false;
+        finishMove();
+    } else if (Sizing) {
+        Sizing = false;
+        finishSize();
+    }
+    if (button == Qt::RightButton) {
+        for (QAction *item : PopupMenu->actions())
+            item->setEnabled(item->text() != QStringLiteral("&Вставить"));
+        PopupMenu->popup(m_client->mapToGlobal(QPoint(x, y)));
+    }
+}
+
+void TCRForm::placeInstrument()
+{
+    std::unique_ptr<TBaseIndicator> instrument = createIndicator(m_main.SelectedTool);
+    if (instrument) {
+        instrument->setTop(LastPoint.Y);
+        instrument->setLeft(LastPoint.X);
+        InsertIndicator(std::move(instrument));
+    }
+    Screen::setCursor(crDefault);
+    m_main.FreeBotton();
+    Edit1Click();
+}
+
+void TCRForm::finishMove()
+{
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    // Whatever follows, the outline goes first, so no XOR trace is left in the image.
+    drawOutline();
+    if (instrument->Left() == DragRect.Left && instrument->Top() == DragRect.Top)
+        return;
+    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
+    const TRect old = frame.Bounds;
+    instrument->setBoundsRect(DragRect);
+    if (frame.Clipped)
+        instrument->setVisible(true);
+    frame.Erase(*this, m_client->Canvas());
+    if (GridVisible)
+        FillRectGrid(old);
+    frame.Place(*this, DragRect);
+    frame.Capture(*this, frame.Bounds);
+    if (!Controlling)
+        instrument->setVisible(false);
+    RedrawImages();
+    frame.DrawImage(m_client->Canvas());
+    frame.DrawHandles(m_client->Canvas());
+    m_client->update();
+}
+
+void TCRForm::finishSize()
+{
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    drawOutline();
+    if (instrument->BoundsRect() == DragRect)
+        return;
+    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
+    const TRect old = frame.Bounds;
+    instrument->setBoundsRect(DragRect);
+    instrument->setVisible(true);
+    frame.Erase(*this, m_client->Canvas());
+    if (GridVisible)
+        FillRectGrid(old);
+    frame.Capture(*this, DragRect);
+    if (!Controlling)
+        instrument->setVisible(false);
+    RedrawImages();
+    frame.DrawImage(m_client->Canvas());
+    frame.DrawHandles(m_client->Canvas());
+    m_client->update();
+}
+
+void TCRForm::FormResize()
+{
+    for (size_t i = 0; i < m_resizers.size(); ++i) {
+        TResizer &frame = *m_resizers[i];
+        if (!frame.Clipped)
+            continue;
+        TBaseIndicator *instrument = m_instruments[i];
+        instrument->setVisible(true);
+        frame.Capture(*this, frame.Bounds);
+        if (!Controlling)
+            instrument->setVisible(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Activation and closing
+
+void TCRForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TCRForm::FormActivate()
+{
+    Moving = false;
+    Sizing = false;
+    if (m_main.RoomClosed) {
+        // The main window's own activation finishes removing the closed room.
+        m_main.activateWindow();
+    }
+    m_main.CurrentRoom = RoomNumber();
+    m_main.setStatusText(0, QString::number(m_tag));
+}
+
+void TCRForm::FormCloseQuery(bool &canClose)
+{
+    if (ProjectClosing) {
+        canClose = true;
+        return;
+    }
+    if (m_main.DisplayTimer->isActive()) {
+        TDialogs::instance().ShowMessage(QStringLiteral(
+            "Не возможно удалить панель во время выполнения ! Для остановки используйте пункт меню Останов (Выполнение)"));
+        canClose = false;
+        return;
+    }
+    const TModalResult answer = TDialogs::instance().MessageDlg(
+        QStringLiteral("Закрытие панели приведет к удалению ее из проекта!Продолжить?"), TMsgDlgType::mtConfirmation,
+        {mbNo, mbOK, mbCancel});
+    canClose = answer == TModalResult::mrOk;
+}
+
+void TCRForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    m_main.RoomClosed = true;
+    m_main.CurrentRoom = RoomNumber();
+    m_main.DisplayTimer->stop();
+    event->accept();
+}
