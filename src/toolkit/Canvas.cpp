@@ -1,0 +1,633 @@
+#include "Canvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QTransform>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+QRgb toQRgb(TColor c)
+{
+    const quint32 bgr = ColorToRGB(c);
+    return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+void preparePainter(QPainter &p)
+{
+    // The instrument geometry is pixel-exact: no grey edges anywhere.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+bool hasDirectPixels(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QRgb readPixel(const QImage &image, int x, int y)
+{
+    if (hasDirectPixels(image))
+        return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+    return image.pixel(x, y);
+}
+
+void writePixel(QImage &image, int x, int y, QRgb value)
+{
+    if (hasDirectPixels(image))
+        reinterpret_cast<QRgb *>(image.scanLine(y))[x] = value;
+    else
+        image.setPixel(x, y, value);
+}
+
+// Where one drawing operation puts its pixels. In copy mode that is the
+// target itself. For XOR and NOT the operation is first drawn opaque onto a
+// clear layer, which is then combined with the target pixel by pixel: every
+// covered pixel is changed exactly once, however often the strokes overlap,
+// so drawing the same thing twice restores the image.
+class ModeSurface
+{
+public:
+    ModeSurface(QImage &target, TPenMode mode)
+        : m_target(target)
+        , m_mode(mode)
+    {
+        if (m_mode != TPenMode::pmCopy) {
+            m_layer = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+            m_layer.fill(Qt::transparent);
+        }
+    }
+    ~ModeSurface() { commit(); }
+    ModeSurface(const ModeSurface &) = delete;
+    ModeSurface &operator=(const ModeSurface &) = delete;
+
+    QImage &image() { return m_mode == TPenMode::pmCopy ? m_target : m_layer; }
+
+    void put(int x, int y, QRgb color)
+    {
+        QImage &img = image();
+        if (x < 0 || y < 0 || x >= img.width() || y >= img.height())
+            return;
+        writePixel(img, x, y, color | 0xFF000000u);
+    }
+
+    template<typename Draw>
+    void paint(Draw draw)
+    {
+        QPainter p(&image());
+        preparePainter(p);
+        draw(p);
+    }
+
+private:
+    void commit()
+    {
+        if (m_mode == TPenMode::pmCopy)
+            return;
+        for (int y = 0; y < m_layer.height(); ++y) {
+            const auto *layerLine = reinterpret_cast<const QRgb *>(m_layer.constScanLine(y));
+            for (int x = 0; x < m_layer.width(); ++x) {
+                const QRgb drawn = layerLine[x];
+                if (qAlpha(drawn) == 0)
+                    continue;
+                const QRgb mask = m_mode == TPenMode::pmXor ? (drawn & 0x00FFFFFFu) : 0x00FFFFFFu;
+                writePixel(m_target, x, y, readPixel(m_target, x, y) ^ mask);
+            }
+        }
+    }
+
+    QImage &m_target;
+    TPenMode m_mode;
+    QImage m_layer;
+};
+
+// On and off runs of the one-pixel styled pens, in pixels, as the desktop
+// draws its cosmetic pens.
+std::vector<int> dashRuns(TPenStyle style)
+{
+    switch (style) {
+    case TPenStyle::psDash: return {18, 6};
+    case TPenStyle::psDot: return {3, 3};
+    case TPenStyle::psDashDot: return {9, 6, 3, 6};
+    case TPenStyle::psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+// Walks a styled pen along the pixels of a polyline: the pattern carries on
+// from one segment to the next, as it does within one GDI call.
+class DashWalker
+{
+public:
+    explicit DashWalker(TPenStyle style)
+        : m_runs(dashRuns(style))
+    {
+        for (int run : m_runs)
+            m_period += run;
+    }
+
+    // True when the next pixel is drawn.
+    bool next()
+    {
+        if (m_runs.empty())
+            return true;
+        int pos = m_step % m_period;
+        ++m_step;
+        for (size_t i = 0; i < m_runs.size(); ++i) {
+            if (pos < m_runs[i])
+                return i % 2 == 0;
+            pos -= m_runs[i];
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> m_runs;
+    int m_period = 0;
+    int m_step = 0;
+};
+
+// The pixels of a one-pixel line from (x0, y0) towards (x1, y1), the end
+// point left out as GDI does. The minor coordinate is the exact one rounded
+// (halves away from the start), so the line is symmetric and predictable.
+template<typename Plot>
+void walkLine(int x0, int y0, int x1, int y1, Plot plot)
+{
+    const int dx = std::abs(x1 - x0);
+    const int dy = std::abs(y1 - y0);
+    const int sx = x1 >= x0 ? 1 : -1;
+    const int sy = y1 >= y0 ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    for (int i = 0; i < steps; ++i) {
+        if (dx >= dy) {
+            const int off = int((2LL * i * dy + dx) / (2LL * dx));
+            plot(x0 + sx * i, y0 + sy * off);
+        } else {
+            const int off = int((2LL * i * dx + dy) / (2LL * dy));
+            plot(x0 + sx * off, y0 + sy * i);
+        }
+    }
+}
+
+QPolygon toQPolygon(const QVector<TPoint> &points)
+{
+    QPolygon polygon;
+    polygon.reserve(points.size());
+    for (const TPoint &pt : points)
+        polygon << QPoint(pt.X, pt.Y);
+    return polygon;
+}
+
+TRect normalized(TRect r)
+{
+    if (r.Left > r.Right)
+        std::swap(r.Left, r.Right);
+    if (r.Top > r.Bottom)
+        std::swap(r.Top, r.Bottom);
+    return r;
+}
+
+// Every pixel on the edge of a rectangle, each exactly once.
+template<typename Visit>
+void forEachEdgePixel(const TRect &r, Visit visit)
+{
+    if (r.isEmpty())
+        return;
+    if (r.width() <= 2 || r.height() <= 2) {
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                visit(x, y);
+        return;
+    }
+    for (int x = r.Left; x < r.Right; ++x) {
+        visit(x, r.Top);
+        visit(x, r.Bottom - 1);
+    }
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        visit(r.Left, y);
+        visit(r.Right - 1, y);
+    }
+}
+
+// Angle, in degrees counter-clockwise as seen on the screen, at which the ray
+// from the centre through (x, y) meets an ellipse with semi-axes a and b, in
+// the parametric form QPainter::drawArc expects.
+double arcAngle(double cx, double cy, double a, double b, int x, int y)
+{
+    const double t = std::atan2(-(y - cy) / b, (x - cx) / a);
+    return t * 180.0 / std::numbers::pi;
+}
+
+} // namespace
+
+TCanvas::TCanvas(QImage *target)
+    : m_target(target)
+{
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::paintWith(const std::function<void(QPainter &)> &draw)
+{
+    if (!m_target || m_target->isNull())
+        return;
+    QPainter p(m_target);
+    preparePainter(p);
+    draw(p);
+}
+
+void TCanvas::FillRect(const TRect &r)
+{
+    // A clear brush still fills here: FillRect is how every instrument wipes
+    // its background, and it always means the brush colour.
+    if (r.isEmpty())
+        return;
+    const QRgb color = toQRgb(m_brushColor);
+    paintWith([&](QPainter &p) { p.fillRect(r.toQRect(), QColor(color)); });
+}
+
+void TCanvas::Rectangle(const TRect &rect)
+{
+    if (!m_target || m_target->isNull())
+        return;
+    const TRect r = normalized(rect);
+    if (r.isEmpty())
+        return;
+    const bool fill = m_brushStyle != TBrushStyle::bsClear;
+    const QColor brush(toQRgb(m_brushColor));
+    ModeSurface surface(*m_target, m_penMode);
+
+    if (m_penStyle == TPenStyle::psClear) {
+        // Without a pen the desktop fills one pixel less to the right and bottom.
+        if (fill)
+            surface.paint([&](QPainter &p) {
+                p.fillRect(QRect(r.Left, r.Top, r.width() - 1, r.height() - 1), brush);
+            });
+        return;
+    }
+    if (fill && r.width() > 2 && r.height() > 2)
+        surface.paint([&](QPainter &p) {
+            p.fillRect(QRect(r.Left + 1, r.Top + 1, r.width() - 2, r.height() - 2), brush);
+        });
+
+    const QRgb pen = toQRgb(m_penColor);
+    if (m_penWidth > 1) {
+        surface.paint([&](QPainter &p) {
+            p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(r.Left, r.Top, r.width() - 1, r.height() - 1));
+        });
+        return;
+    }
+    if (m_penStyle == TPenStyle::psSolid) {
+        forEachEdgePixel(r, [&](int x, int y) { surface.put(x, y, pen); });
+        return;
+    }
+    // Styled outline: walk the frame clockwise so that the dashes run round it.
+    DashWalker dashes(m_penStyle);
+    auto plot = [&](int x, int y) {
+        if (dashes.next())
+            surface.put(x, y, pen);
+    };
+    if (r.width() <= 2 || r.height() <= 2) {
+        forEachEdgePixel(r, plot);
+        return;
+    }
+    const int right = r.Right - 1;
+    const int bottom = r.Bottom - 1;
+    walkLine(r.Left, r.Top, right, r.Top, plot);
+    walkLine(right, r.Top, right, bottom, plot);
+    walkLine(right, bottom, r.Left, bottom, plot);
+    walkLine(r.Left, bottom, r.Left, r.Top, plot);
+}
+
+void TCanvas::FrameRect(const TRect &rect)
+{
+    const TRect r = normalized(rect);
+    if (r.isEmpty())
+        return;
+    const QColor color(toQRgb(m_brushColor));
+    paintWith([&](QPainter &p) {
+        p.fillRect(QRect(r.Left, r.Top, r.width(), 1), color);
+        p.fillRect(QRect(r.Left, r.Bottom - 1, r.width(), 1), color);
+        p.fillRect(QRect(r.Left, r.Top, 1, r.height()), color);
+        p.fillRect(QRect(r.Right - 1, r.Top, 1, r.height()), color);
+    });
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    m_penPos = {x, y};
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    Polyline({m_penPos, TPoint{x, y}});
+    m_penPos = {x, y};
+}
+
+void TCanvas::Polyline(const QVector<TPoint> &points)
+{
+    if (!m_target || m_target->isNull() || points.size() < 2
+        || m_penStyle == TPenStyle::psClear)
+        return;
+    ModeSurface surface(*m_target, m_penMode);
+    const QRgb pen = toQRgb(m_penColor);
+    if (m_penWidth > 1) {
+        // Wide pens are geometric: round ends, end point included, no styles.
+        surface.paint([&](QPainter &p) {
+            p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(toQPolygon(points));
+        });
+        return;
+    }
+    DashWalker dashes(m_penStyle);
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        walkLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, [&](int px, int py) {
+            if (dashes.next())
+                surface.put(px, py, pen);
+        });
+    }
+}
+
+void TCanvas::Polygon(const QVector<TPoint> &points)
+{
+    if (!m_target || m_target->isNull() || points.size() < 2)
+        return;
+    ModeSurface surface(*m_target, m_penMode);
+    const QPolygon polygon = toQPolygon(points);
+    if (m_brushStyle != TBrushStyle::bsClear) {
+        const QColor brush(toQRgb(m_brushColor));
+        surface.paint([&](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush);
+            p.drawPolygon(polygon, Qt::OddEvenFill);
+        });
+    }
+    if (m_penStyle == TPenStyle::psClear)
+        return;
+    const QRgb pen = toQRgb(m_penColor);
+    if (m_penWidth > 1) {
+        surface.paint([&](QPainter &p) {
+            p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPolygon(polygon);
+        });
+        return;
+    }
+    // The closing edge back to the first point is part of the outline; each
+    // edge leaves out its end, which is where the next one starts.
+    DashWalker dashes(m_penStyle);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const TPoint &a = points[i];
+        const TPoint &b = points[(i + 1) % points.size()];
+        walkLine(a.X, a.Y, b.X, b.Y, [&](int px, int py) {
+            if (dashes.next())
+                surface.put(px, py, pen);
+        });
+    }
+}
+
+// The pen for outlines that QPainter strokes (ellipses, arcs).
+static QPen strokePen(TColor color, int width, TPenStyle style)
+{
+    if (style == TPenStyle::psClear)
+        return Qt::NoPen;
+    QPen pen(QColor(toQRgb(color)));
+    if (width > 1) {
+        pen.setWidth(width);
+        return pen;
+    }
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    const std::vector<int> runs = dashRuns(style);
+    if (!runs.empty()) {
+        QList<qreal> pattern;
+        for (int run : runs)
+            pattern << run;
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+void TCanvas::Ellipse(const TRect &rect)
+{
+    if (!m_target || m_target->isNull())
+        return;
+    const TRect r = normalized(rect);
+    if (r.isEmpty())
+        return;
+    ModeSurface surface(*m_target, m_penMode);
+    surface.paint([&](QPainter &p) {
+        p.setPen(strokePen(m_penColor, m_penWidth, m_penStyle));
+        if (m_brushStyle == TBrushStyle::bsClear)
+            p.setBrush(Qt::NoBrush);
+        else
+            p.setBrush(QColor(toQRgb(m_brushColor)));
+        // A stroked QRect covers width + 1 columns; the ellipse must end at
+        // Right - 1.
+        p.drawEllipse(QRect(r.Left, r.Top, r.width() - 1, r.height() - 1));
+    });
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!m_target || m_target->isNull() || m_penStyle == TPenStyle::psClear)
+        return;
+    const TRect r = normalized(Rect(x1, y1, x2, y2));
+    const double a = (r.width() - 1) / 2.0;
+    const double b = (r.height() - 1) / 2.0;
+    if (a <= 0 || b <= 0)
+        return;
+    const double cx = r.Left + a;
+    const double cy = r.Top + b;
+    const double start = arcAngle(cx, cy, a, b, x3, y3);
+    double span = std::fmod(arcAngle(cx, cy, a, b, x4, y4) - start, 360.0);
+    // Equal rays mean the whole ellipse.
+    if (span <= 0)
+        span += 360.0;
+    ModeSurface surface(*m_target, m_penMode);
+    surface.paint([&](QPainter &p) {
+        p.setPen(strokePen(m_penColor, m_penWidth, m_penStyle));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRect(r.Left, r.Top, r.width() - 1, r.height() - 1),
+                  int(std::lround(start * 16)), int(std::lround(span * 16)));
+    });
+}
+
+int TCanvas::TextWidth(const QString &text) const
+{
+    return QFontMetrics(m_font.toQFont()).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString &) const
+{
+    return QFontMetrics(m_font.toQFont()).height();
+}
+
+void TCanvas::TextOut(int x, int y, const QString &text)
+{
+    const QFont font = m_font.toQFont();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    paintWith([&](QPainter &p) {
+        if (m_brushStyle != TBrushStyle::bsClear)
+            p.fillRect(QRect(x, y, width, metrics.height()), QColor(toQRgb(m_brushColor)));
+        p.setFont(font);
+        p.setPen(QColor(toQRgb(m_font.Color())));
+        // (x, y) is the top of the ascent.
+        p.drawText(QPoint(x, y + metrics.ascent()), text);
+    });
+    // The pen ends behind the text, ready for the next piece of it.
+    m_penPos = {x + width, y};
+}
+
+void TCanvas::TextOutTurned(int x, int y, const QString &text, int escapement)
+{
+    if (!m_target || m_target->isNull())
+        return;
+    const int turn = ((escapement % 3600) + 3600) % 3600;
+    if (turn == 0) {
+        TextOut(x, y, text);
+        return;
+    }
+    const QFont font = m_font.toQFont();
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.height();
+    const bool opaque = m_brushStyle != TBrushStyle::bsClear;
+    const QColor background(toQRgb(m_brushColor));
+    const QColor ink(toQRgb(m_font.Color()));
+
+    if (turn % 900 == 0) {
+        // Quarter turns go through an exactly rotated image, so the glyphs
+        // keep their pixels instead of being resampled.
+        if (width <= 0 || height <= 0)
+            return;
+        QImage strip(width, height, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(opaque ? background : QColor(Qt::transparent));
+        {
+            QPainter p(&strip);
+            preparePainter(p);
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(QPoint(0, metrics.ascent()), text);
+        }
+        const QImage turned = strip.transformed(QTransform().rotate(-turn / 10.0));
+        // Where the strip's top-left corner goes when turned about (x, y).
+        QPoint topLeft;
+        switch (turn) {
+        case 900: topLeft = QPoint(x, y - width); break;
+        case 1800: topLeft = QPoint(x - width, y - height); break;
+        default: topLeft = QPoint(x - height, y); break;
+        }
+        paintWith([&](QPainter &p) { p.drawImage(topLeft, turned); });
+        return;
+    }
+    paintWith([&](QPainter &p) {
+        p.translate(x, y);
+        p.rotate(-turn / 10.0);
+        if (opaque)
+            p.fillRect(QRect(0, 0, width, height), background);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QPoint(0, metrics.ascent()), text);
+    });
+}
+
+void TCanvas::Frame3D(TRect &r, TColor top, TColor bottom, int width)
+{
+    const QColor topColor(toQRgb(top));
+    const QColor bottomColor(toQRgb(bottom));
+    const int rings = qMax(width, 0);
+    paintWith([&](QPainter &p) {
+        TRect ring = r;
+        for (int i = 0; i < rings; ++i, ring = ring.inflated(-1, -1)) {
+            if (ring.isEmpty())
+                continue;
+            const int right = ring.Right - 1;
+            const int bottomRow = ring.Bottom - 1;
+            const int h = ring.height();
+            // Top colour first; the bottom colour then takes the right
+            // column and the bottom row, corners included.
+            p.fillRect(QRect(ring.Left, ring.Top, 1, h), topColor);
+            p.fillRect(QRect(ring.Left, ring.Top, ring.width() - 1, 1), topColor);
+            p.fillRect(QRect(right, ring.Top, 1, h), bottomColor);
+            p.fillRect(QRect(ring.Left, bottomRow, ring.width(), 1), bottomColor);
+        }
+    });
+    r = r.inflated(-rings, -rings);
+}
+
+void TCanvas::DrawFocusRect(const TRect &rect)
+{
+    if (!m_target || m_target->isNull())
+        return;
+    const TRect r = normalized(rect);
+    QImage &image = *m_target;
+    // Every other pixel of the edge, on the (x + y) even checkerboard, so the
+    // dots line up wherever the rectangle moves; each is inverted once.
+    forEachEdgePixel(r, [&](int x, int y) {
+        if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return;
+        writePixel(image, x, y, readPixel(image, x, y) ^ 0x00FFFFFFu);
+    });
+}
+
+TColor TCanvas::Pixel(int x, int y) const
+{
+    if (!m_target || !m_target->valid(x, y))
+        return clNone;
+    const QRgb v = readPixel(*m_target, x, y);
+    return RGBColor(qRed(v), qGreen(v), qBlue(v));
+}
+
+void TCanvas::setPixel(int x, int y, TColor c)
+{
+    if (!m_target || !m_target->valid(x, y))
+        return;
+    writePixel(*m_target, x, y, toQRgb(c));
+}
+
+void TCanvas::Draw(int x, int y, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    // Drawing an image onto itself needs a copy to read from.
+    const QImage source = &image == m_target ? image.copy() : image;
+    paintWith([&](QPainter &p) { p.drawImage(QPoint(x, y), source); });
+}
+
+void TCanvas::StretchDraw(const TRect &dest, const QImage &image)
+{
+    if (image.isNull() || dest.isEmpty())
+        return;
+    const QImage source = &image == m_target ? image.copy() : image;
+    paintWith([&](QPainter &p) { p.drawImage(dest.toQRect(), source); });
+}
+
+void TCanvas::CopyRect(const TRect &dest, const QImage &source, const TRect &sourceRect)
+{
+    if (source.isNull() || dest.isEmpty() || sourceRect.isEmpty())
+        return;
+    const QImage part = source.copy(sourceRect.toQRect());
+    paintWith([&](QPainter &p) {
+        // A copy replaces what is there, transparent pixels included.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dest.toQRect(), part);
+    });
+}
