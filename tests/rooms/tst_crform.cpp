@@ -7,9 +7,11 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -343,7 +345,8 @@ void TestCRForm::backgroundColourInvertsTheGrid()
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(2, 2), rgbOf(ColorFromValue(chosen)));
     // The image is not taken again, it is drawn again on the new background.
-    QCOMPARE(image.pixel(31, 31), m_room->Resizer(0).Image.pixel(1, 1));
+    QCOMPARE(image.pixel(36, 36), m_room->Resizer(0).Image.pixel(6, 6));
+    QCOMPARE(image.pixel(31, 31), qRgb(0, 0, 0));  // and the selected frame's handles
 }
 
 void TestCRForm::controlModeShowsTheLiveInstruments()
