@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTextBrowser;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -49,6 +50,9 @@ public:
     int DragIndex = -1;
     int SavedHeight = 0;
     int SavedWidth = 0;
+
+    // Sets ProjectFileName; the tree's root node always shows it.
+    void setProjectFileName(const QString &name);
 
     // The dialog that asks for a new room's name (created at start, lives on).
     void setCreateRoomDialog(TCreateCRDlg *dialog) { m_createDlg = dialog; }
@@ -142,6 +146,9 @@ public:
     // The tree image of an instrument class (greater than 6 = control).
     static int SelectIndicator(const QString &className);
 
+    // The tree's root node ("Project" until a project file is named).
+    QTreeWidgetItem *RootNode() const;
+
     // Tree events.
     void ProjectTreeViewEdited(QTreeWidgetItem *node, QString &text);
     void ProjectTreeViewDblClick();
@@ -159,6 +166,8 @@ public:
     void AddInput1Click();
     void AddOutput1Click();
     void Delete1Click();
+    // Runs before InListPopupMenu opens over one of the two variable lists.
+    void InListPopupMenuPopup(QTreeWidget *list);
     void HelpTBClick();
     void AboutClick();
     void Exit1Click();
@@ -183,6 +192,9 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A press on a tool bar beside its buttons releases the armed tool; the
+    // variable lists keep their column as wide as the list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -192,11 +204,20 @@ private:
     void buildMenus();
     void buildClientArea();
     void buildStatusBar();
-    void toggleView(QAction *item, QWidget *control);
+    void buildRunToolBar();
+    void buildToolButtons();
+    QToolButton *addRunButton(const QString &hint, int image, void (TMainForm::*handler)());
+    QToolButton *addToolButton(QToolBar *bar, int tag, int image, const QString &className);
+    QAction *addMenuItem(QMenu *menu, const QString &caption, int image, void (TMainForm::*handler)());
+    QAction *addViewToggle(QMenu *menu, const QString &caption, QWidget *control, void (TMainForm::*handler)());
+    QTreeWidget *buildVariableList(const QString &caption, bool multiSelect);
+    void showListPopup(QTreeWidget *list, const QPoint &pos);
+    QTreeWidgetItem *addTreeNode(QTreeWidgetItem *parent, const QString &text, int image);
+    void showRoom(TCRForm *room);
+    void toggleView(QAction *item);
     void chooseDefaultProjectName();
 
     TCreateCRDlg *m_createDlg = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
-    QTreeWidgetItem *m_editedNode = nullptr;
-    QString m_editedOldText;
+    QTextBrowser *m_help = nullptr;
 };

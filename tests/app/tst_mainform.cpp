@@ -1,0 +1,523 @@
+#include "app/MainForm.h"
+#include "instruments/IndicatorLabel.h"
+#include "rooms/CRForm.h"
+#include "rooms/CreateCRDlg.h"
+#include "toolkit/Cursors.h"
+#include "toolkit/Dialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <iterator>
+#include <memory>
+
+namespace {
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QStringList itemTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+// Types a new label into the tree's own editor and commits it with Return.
+void editLabel(QTreeWidget *tree, QTreeWidgetItem *node, const QString &text)
+{
+    tree->expandAll();
+    tree->setCurrentItem(node);
+    tree->editItem(node, 0);
+    auto *editor = tree->viewport()->findChild<QLineEdit *>();
+    QVERIFY2(editor, "no label editor opened");
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits through a queued call.
+    QCoreApplication::processEvents();
+}
+
+struct ViewToggle
+{
+    const char *name;
+    QAction *TMainForm::*item;
+    QWidget *(*control)(const TMainForm &);
+    void (TMainForm::*handler)();
+};
+
+const ViewToggle viewToggleTable[] = {
+    {"ControlsToolBar1", &TMainForm::ControlsToolBar1, [](const TMainForm &m) -> QWidget * { return m.ControlToolBar; },
+     &TMainForm::ControlsToolBar1Click},
+    {"IndicatorToolBar1", &TMainForm::IndicatorToolBar1,
+     [](const TMainForm &m) -> QWidget * { return m.IndicatorToolBar; }, &TMainForm::IndicatorToolBar1Click},
+    {"RunToolBar1", &TMainForm::RunToolBar1, [](const TMainForm &m) -> QWidget * { return m.RunTollBar; },
+     &TMainForm::RunToolBar1Click},
+    {"ProjectTree1", &TMainForm::ProjectTree1, [](const TMainForm &m) -> QWidget * { return m.ProjectTreeView; },
+     &TMainForm::ProjectTree1Click},
+    {"Outs1", &TMainForm::Outs1, [](const TMainForm &m) -> QWidget * { return m.OutListView; },
+     &TMainForm::Outs1Click},
+    {"InPuts1", &TMainForm::InPuts1, [](const TMainForm &m) -> QWidget * { return m.InListView; },
+     &TMainForm::InPuts1Click},
+};
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newRoomIsPresetWithTheNextNumber();
+    void projectNameIsTheFirstFreeOne_data();
+    void projectNameIsTheFirstFreeOne();
+    void closingTheSecondOfThreeRooms();
+    void closeAllRoomsAsksNothing();
+    void treeLabelEditing_data();
+    void treeLabelEditing();
+    void instrumentNodesFollowTheRooms();
+    void doubleClickSelectsTheInstrument();
+    void selectIndicator_data();
+    void selectIndicator();
+    void closeQuery_data();
+    void closeQuery();
+    void closeQueryStaysWhenTheFileCannotBeCreated();
+    void noQuestionWithoutAProject();
+    void aboutAndHelpGoThroughTheirWindows();
+    void toolButtons_data();
+    void toolButtons();
+    void viewToggles_data();
+    void viewToggles();
+    void menuCaptions_data();
+    void menuCaptions();
+    void runToolBarHints();
+
+private:
+    TCRForm *newRoom(const QString &name = QString());
+
+    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+    QStringList m_presets;
+};
+
+void TestMainForm::init()
+{
+    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_main = std::make_unique<TMainForm>();
+    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    m_main->show();
+    m_presets.clear();
+}
+
+void TestMainForm::cleanup()
+{
+    m_main.reset();
+    m_dir.reset();
+    m_dialogs.reset();
+    Screen::setCursor(crDefault);
+}
+
+// Runs the new-room command, accepting the name dialog (with `name` typed in, if given).
+TCRForm *TestMainForm::newRoom(const QString &name)
+{
+    m_dialogs->ExecHandler = [this, name](QDialog &dialog) {
+        auto &nameDialog = static_cast<TCreateCRDlg &>(dialog);
+        m_presets << nameDialog.NameEdit->text();
+        if (!name.isEmpty())
+            nameDialog.NameEdit->setText(name);
+        return int(QDialog::Accepted);
+    };
+    m_main->NewControlRoom1Click();
+    return m_main->Rooms.isEmpty() ? nullptr : m_main->Rooms.last().data();
+}
+
+void TestMainForm::newRoomIsPresetWithTheNextNumber()
+{
+    newRoom();
+    newRoom();
+    TCRForm *third = newRoom(QStringLiteral("Котельная"));
+    QCOMPARE(m_presets, QStringList({QStringLiteral("Панель 1"), QStringLiteral("Панель 2"), QStringLiteral("Панель 3")}));
+    QCOMPARE(m_main->Rooms.size(), 3);
+    QCOMPARE(m_main->Room(3), third);
+    QCOMPARE(third->Caption(), QStringLiteral("Котельная"));
+    QCOMPARE(childTexts(m_main->RootNode()),
+             QStringList({QStringLiteral("Панель 1"), QStringLiteral("Панель 2"), QStringLiteral("Котельная")}));
+    QVERIFY(third->isVisible());
+
+    // Anything but OK creates nothing.
+    m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Rejected); };
+    m_main->NewControlRoom1Click();
+    QCOMPARE(m_main->Rooms.size(), 3);
+    QCOMPARE(m_main->RootNode()->childCount(), 3);
+}
+
+void TestMainForm::projectNameIsTheFirstFreeOne_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing there") << QStringList() << "Project_0.cp";
+    QTest::newRow("Project_0 taken") << QStringList{"Project_0.cp"} << "NewProject_1.cp";
+    QTest::newRow("two taken") << QStringList{"Project_0.cp", "NewProject_1.cp"} << "NewProject_2.cp";
+    QTest::newRow("only a later one taken") << QStringList{"NewProject_1.cp"} << "Project_0.cp";
+}
+
+void TestMainForm::projectNameIsTheFirstFreeOne()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    for (const QString &name : existing) {
+        QFile file(m_main->ProgramDir + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A name the project already had is replaced too.
+    m_main->setProjectFileName(QStringLiteral("/elsewhere/old.cp"));
+    newRoom();
+    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + expected);
+    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
+}
+
+void TestMainForm::closingTheSecondOfThreeRooms()
+{
+    newRoom(QStringLiteral("A"));
+    const QPointer<TCRForm> second = newRoom(QStringLiteral("B"));
+    TCRForm *third = newRoom(QStringLiteral("C"));
+    m_dialogs->ConfirmAnswers = {TModalResult::mrOk};
+    QVERIFY(second->close());
+    QVERIFY(m_main->RoomClosed);
+    QCOMPARE(m_main->CurrentRoom, 2);
+
+    m_main->FormActivate();
+    QVERIFY(!m_main->RoomClosed);
+    QCOMPARE(m_main->Rooms.size(), 2);
+    QCOMPARE(m_main->Room(1)->Caption(), QStringLiteral("A"));
+    QCOMPARE(m_main->Room(2), third);
+    QCOMPARE(m_main->RoomNumber(third), 2);
+    QCOMPARE(childTexts(m_main->RootNode()), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+
+    // A second activation has nothing left to remove.
+    m_main->FormActivate();
+    QCOMPARE(m_main->Rooms.size(), 2);
+    QCOMPARE(m_main->RootNode()->childCount(), 2);
+}
+
+void TestMainForm::closeAllRoomsAsksNothing()
+{
+    const QPointer<TCRForm> first = newRoom();
+    const QPointer<TCRForm> second = newRoom();
+    m_main->CloseAllRooms();
+    QVERIFY(first.isNull());
+    QVERIFY(second.isNull());
+    QVERIFY(m_main->Rooms.isEmpty());
+    QVERIFY(!m_main->RoomClosed);
+    QVERIFY(m_dialogs->texts(QStringLiteral("confirm")).isEmpty());
+    // The caller rebuilds the tree.
+    QCOMPARE(m_main->RootNode()->childCount(), 2);
+}
+
+void TestMainForm::treeLabelEditing_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("renamesRoom");
+    QTest::newRow("root") << 0 << false << false;
+    QTest::newRow("room") << 1 << true << true;
+    QTest::newRow("instrument") << 2 << true << false;
+    QTest::newRow("link") << 3 << false << false;
+}
+
+void TestMainForm::treeLabelEditing()
+{
+    QFETCH(int, level);
+    QFETCH(bool, accepted);
+    QFETCH(bool, renamesRoom);
+    newRoom(QStringLiteral("Other"));
+    TCRForm *room = newRoom(QStringLiteral("Hall"));
+    m_main->CurrentRoom = 2;
+    m_main->AddControl(2, QStringLiteral("TIndicatorBar"));
+    auto *link = new QTreeWidgetItem(m_main->InstrumentNode(2, 0), {QStringLiteral("Input")});
+    link->setFlags(link->flags() | Qt::ItemIsEditable);
+
+    QTreeWidgetItem *nodes[] = {m_main->RootNode(), m_main->RoomNode(2), m_main->InstrumentNode(2, 0), link};
+    QTreeWidgetItem *node = nodes[level];
+    const QString old = node->text(0);
+    editLabel(m_main->ProjectTreeView, node, QStringLiteral("Renamed"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(node->text(0), accepted ? QStringLiteral("Renamed") : old);
+    QCOMPARE(room->Caption(), renamesRoom ? QStringLiteral("Renamed") : QStringLiteral("Hall"));
+    QCOMPARE(m_main->Room(1)->Caption(), QStringLiteral("Other"));
+}
+
+void TestMainForm::instrumentNodesFollowTheRooms()
+{
+    newRoom();
+    newRoom();
+    m_main->CurrentRoom = 2;
+    m_main->AddControl(1, QStringLiteral("TIndicatorLabel"));
+    m_main->AddControl(3, QStringLiteral("TControlKey"));
+    m_main->AddControl(2, QStringLiteral("TIndicatorBar"));
+    QCOMPARE(m_main->RoomNode(1)->childCount(), 0);
+    QCOMPARE(childTexts(m_main->RoomNode(2)),
+             QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TControlKey"), QStringLiteral("TIndicatorBar")}));
+    new QTreeWidgetItem(m_main->InstrumentNode(2, 1), {QStringLiteral("Output")});
+
+    m_main->DelControl(2, 1);
+    QCOMPARE(childTexts(m_main->RoomNode(2)), QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TIndicatorBar")}));
+    // Numbers that name nothing are ignored.
+    m_main->DelControl(2, 5);
+    m_main->DelControl(7, 0);
+    m_main->DelControl(0, 0);
+    QCOMPARE(m_main->RoomNode(2)->childCount(), 2);
+}
+
+void TestMainForm::doubleClickSelectsTheInstrument()
+{
+    TCRForm *room = newRoom();
+    m_main->CurrentRoom = 1;
+    room->InsertIndicator(std::make_unique<TIndicatorLabel>());
+    room->InsertIndicator(std::make_unique<TIndicatorLabel>());
+    QCOMPARE(m_main->RoomNode(1)->childCount(), 2);
+    room->hide();
+
+    m_main->ProjectTreeView->setCurrentItem(m_main->InstrumentNode(1, 1));
+    m_main->ProjectTreeViewDblClick();
+    QCOMPARE(room->SelectedIndex, 1);
+    QVERIFY(room->isVisible());
+
+    room->hide();
+    m_main->ProjectTreeView->setCurrentItem(m_main->RoomNode(1));
+    m_main->ProjectTreeViewDblClick();
+    QVERIFY(room->isVisible());
+}
+
+void TestMainForm::selectIndicator_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("image");
+    QTest::newRow("label") << "TIndicatorLabel" << 1;
+    QTest::newRow("bar") << "TIndicatorBar" << 2;
+    QTest::newRow("led") << "TIndicatorLed" << 3;
+    QTest::newRow("meter") << "TVoltIndicator" << 4;
+    QTest::newRow("alarm") << "TSoundAlarm" << 5;
+    QTest::newRow("recorder") << "TIndicatorGraph" << 6;
+    QTest::newRow("key") << "TControlKey" << 7;
+    QTest::newRow("track bar") << "TIndicatorTrackBar" << 8;
+    QTest::newRow("edit") << "TIndicatorEdit" << 9;
+    QTest::newRow("dial control") << "TControlWatch" << 10;
+    QTest::newRow("round dial") << "TIndicatorWatch" << 0;
+    QTest::newRow("unknown") << "TEdit" << 0;
+}
+
+void TestMainForm::selectIndicator()
+{
+    QFETCH(QString, className);
+    QFETCH(int, image);
+    QCOMPARE(TMainForm::SelectIndicator(className), image);
+}
+
+void TestMainForm::closeQuery_data()
+{
+    QTest::addColumn<int>("answer");  // a TModalResult
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Cancel") << int(TModalResult::mrCancel) << false << false;
+    QTest::newRow("No") << int(TModalResult::mrNo) << true << false;
+    QTest::newRow("Yes") << int(TModalResult::mrYes) << true << true;
+}
+
+void TestMainForm::closeQuery()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    TCRForm *room = newRoom();
+    QVERIFY(!room->Controlling);
+    m_dialogs->ConfirmAnswers = {TModalResult(answer)};
+
+    QCOMPARE(m_main->close(), closes);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")),
+             QStringList(QStringLiteral("Сохранить существующий проект? ") + m_main->ProjectFileName));
+    QCOMPARE(m_main->isVisible(), !closes);
+    QCOMPARE(QFile::exists(m_main->ProjectFileName), saved);
+    QCOMPARE(room->Controlling, saved);
+}
+
+void TestMainForm::closeQueryStaysWhenTheFileCannotBeCreated()
+{
+    m_main->setProjectFileName(m_dir->filePath(QStringLiteral("no/such/dir/p.cp")));
+    m_dialogs->ConfirmAnswers = {TModalResult::mrYes};
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+}
+
+void TestMainForm::noQuestionWithoutAProject()
+{
+    m_main->DisplayTimer->start();
+    m_main->Exit1Click();
+    QVERIFY(!m_main->DisplayTimer->isActive());
+    QVERIFY(!m_main->isVisible());
+    QVERIFY(m_dialogs->History.isEmpty());
+}
+
+void TestMainForm::aboutAndHelpGoThroughTheirWindows()
+{
+    m_main->AboutClick();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("exec")).size(), 1);
+
+    m_main->HelpTBClick();
+    m_main->HelpTBClick();
+    const QList<QTextBrowser *> viewers = m_main->findChildren<QTextBrowser *>();
+    QCOMPARE(viewers.size(), 1);
+    QCOMPARE(viewers[0]->windowTitle(), QStringLiteral("GX.HLP"));
+    QVERIFY(viewers[0]->isWindow());
+    QCOMPARE(viewers[0]->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+}
+
+void TestMainForm::toolButtons_data()
+{
+    QTest::addColumn<int>("position");  // in ToolButtons()
+    QTest::addColumn<int>("tag");
+    const int tags[] = {1, 2, 4, 7, 10, 11, 3, 5, 6, 9};
+    const char *names[] = {"ToolButton2", "ToolButton3", "ToolButton5", "ToolButton7", "ToolButton8",
+                           "ToolButton10", "ToolButton1", "ToolButton4", "ToolButton6", "ToolButton9"};
+    for (int i = 0; i < 10; ++i)
+        QTest::newRow(names[i]) << i << tags[i];
+}
+
+void TestMainForm::toolButtons()
+{
+    QFETCH(int, position);
+    QFETCH(int, tag);
+    const QList<QToolButton *> buttons = m_main->ToolButtons();
+    QCOMPARE(buttons.size(), 10);
+    QToolButton *button = buttons[position];
+    QToolButton *other = buttons[position == 0 ? 9 : 0];
+
+    QTest::mouseClick(other, Qt::LeftButton);
+    QVERIFY(other->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_main->SelectedTool, tag);
+    for (QToolButton *b : buttons)
+        QCOMPARE(b->isChecked(), b == button);
+    QCOMPARE(Screen::Cursor(), crDrag);
+
+    auto *bar = qobject_cast<QToolBar *>(button->parentWidget());
+    QVERIFY(bar);
+    const QPoint beside(bar->width() - 3, bar->height() / 2);
+    QVERIFY(!bar->childAt(beside));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, beside);
+    for (QToolButton *b : buttons)
+        QVERIFY(!b->isChecked());
+    QCOMPARE(Screen::Cursor(), crDefault);
+}
+
+void TestMainForm::viewToggles_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(viewToggleTable)); ++i)
+        QTest::newRow(viewToggleTable[i].name) << i;
+}
+
+void TestMainForm::viewToggles()
+{
+    QFETCH(int, row);
+    const ViewToggle &toggle = viewToggleTable[row];
+    QAction *item = m_main.get()->*toggle.item;
+    QWidget *control = toggle.control(*m_main);
+    QVERIFY(item->isChecked());
+    QVERIFY(control->isVisible());
+
+    item->trigger();  // from the menu
+    QVERIFY(!item->isChecked());
+    QVERIFY(control->isHidden());
+
+    (m_main.get()->*toggle.handler)();  // called directly
+    QVERIFY(item->isChecked());
+    QVERIFY(control->isVisible());
+}
+
+void TestMainForm::menuCaptions_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    // "&C" and "&O" are split off so that their Latin letters cannot be mistyped as Cyrillic.
+    QTest::newRow("file") << "&Файл"
+                          << QStringList{"&Новый проект", "Открыть &проект", "&C" "охранить проект",
+                                         "Сохранить проект &как...", "Вы&ход"};
+    QTest::newRow("rooms") << "&Панели" << QStringList{"&Новая панель"};
+    QTest::newRow("view") << "&Вид"
+                          << QStringList{"&Элементы Управления", "Элементы &Отображения ", "&Главная панель",
+                                         " &Дерево Проекта", "Список Вы&ходов", "Список &Входов"};
+    QTest::newRow("links") << "&Связи" << QStringList{"Добавить  &Вход", "Добавить В&ыход"};
+    QTest::newRow("run") << "&Выполнение" << QStringList{"&Старт"};
+    QTest::newRow("settings") << "&Установки" << QStringList{"Файлы &Обмена.", "&Клиент TCP/IP", "SendData"};
+    QTest::newRow("help") << "&?" << QStringList{"&O" " программе", "&Содержание"};
+    QTest::newRow("list popup") << QString() << QStringList{"Добавить", "Удалить", "Элемент"};
+}
+
+void TestMainForm::menuCaptions()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    if (menu.isEmpty()) {
+        QCOMPARE(itemTexts(m_main->InListPopupMenu), items);
+        QVERIFY(!m_main->PopupElement->isEnabled());
+        return;
+    }
+    QStringList titles;
+    const QMenu *found = nullptr;
+    for (const QAction *a : m_main->menuBar()->actions()) {
+        titles << a->text();
+        if (a->text() == menu)
+            found = a->menu();
+    }
+    QVERIFY2(found, qPrintable(titles.join(QLatin1Char(','))));
+    QCOMPARE(itemTexts(found), items);
+}
+
+void TestMainForm::runToolBarHints()
+{
+    QStringList hints;
+    QList<bool> enabled;
+    for (QAction *a : m_main->RunTollBar->actions()) {
+        if (a->isSeparator()) {
+            hints << QStringLiteral("|");
+            continue;
+        }
+        auto *button = qobject_cast<QToolButton *>(m_main->RunTollBar->widgetForAction(a));
+        QVERIFY(button);
+        hints << button->toolTip();
+        enabled << button->isEnabled();
+    }
+    QCOMPARE(hints, QStringList({"новый", "открыть", "сохранить", "|", "старт", "стоп", "востановить", "|",
+                                 "помощь", "выход  "}));
+    QCOMPARE(enabled, QList<bool>({true, true, true, true, false, false, true, true}));
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
