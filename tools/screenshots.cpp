@@ -1,14 +1,16 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
-// labels (one selected) and the same room in control mode.
+// labels (one selected), the same room in control mode and the new-room dialog.
 
 #include "app/MainForm.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
+#include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -73,6 +75,10 @@ int main(int argc, char **argv)
     ok = save(*room, dir, QStringLiteral("room-edit.png")) && ok;
     room->Control1Click();
     ok = save(*room, dir, QStringLiteral("room-control.png")) && ok;
+    TCreateCRDlg dialog(&main);
+    dialog.NameEdit->setText(QStringLiteral("Панель 2"));
+    dialog.show();
+    ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
     main.ProjectFileName.clear();
     return ok ? 0 : 1;
 }

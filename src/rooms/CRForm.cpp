@@ -446,23 +446,11 @@ void TCRForm::Delete1Click()
 
 void TCRForm::PropertiesClick()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
-    if (!instrument)
+    if (!Instrument(SelectedIndex))
         return;
-    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
-    const TRect old = frame.Bounds;
-    ArangeImages(old);
-    frame.Erase(*this, m_client->Canvas());
-    if (GridVisible)
-        FillRectGrid(old);
-    instrument->setVisible(true);
-    frame.Capture(*this, instrument->BoundsRect());
-    if (!Controlling)
-        instrument->setVisible(false);
-    RedrawImages();
-    frame.DrawImage(m_client->Canvas());
-    frame.DrawHandles(m_client->Canvas());
-    m_client->update();
+    // The dialog may change the size: the image is taken from the live instrument.
+    ArangeImages(m_resizers[size_t(SelectedIndex)]->Bounds);
+    retakeFrame(SelectedIndex, true, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -581,22 +569,10 @@ void TCRForm::finishMove()
     drawOutline();
     if (instrument->Left() == DragRect.Left && instrument->Top() == DragRect.Top)
         return;
-    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
-    const TRect old = frame.Bounds;
     instrument->setBoundsRect(DragRect);
-    if (frame.Clipped)
-        instrument->setVisible(true);
-    frame.Erase(*this, m_client->Canvas());
-    if (GridVisible)
-        FillRectGrid(old);
-    frame.Place(*this, DragRect);
-    frame.Capture(*this, frame.Bounds);
-    if (!Controlling)
-        instrument->setVisible(false);
-    RedrawImages();
-    frame.DrawImage(m_client->Canvas());
-    frame.DrawHandles(m_client->Canvas());
-    m_client->update();
+    // The room's rendering shows the frame's own image at its new place,
+    // unless part of it was never on the room.
+    retakeFrame(SelectedIndex, m_resizers[size_t(SelectedIndex)]->Clipped, true);
 }
 
 void TCRForm::finishSize()
@@ -607,14 +583,24 @@ void TCRForm::finishSize()
     drawOutline();
     if (instrument->BoundsRect() == DragRect)
         return;
-    TResizer &frame = *m_resizers[size_t(SelectedIndex)];
-    const TRect old = frame.Bounds;
     instrument->setBoundsRect(DragRect);
-    instrument->setVisible(true);
+    retakeFrame(SelectedIndex, true, false);
+}
+
+void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
+{
+    TBaseIndicator *instrument = m_instruments[size_t(index)];
+    TResizer &frame = *m_resizers[size_t(index)];
+    const TRect old = frame.Bounds;
+    const TRect bounds = instrument->BoundsRect();
+    if (live)
+        instrument->setVisible(true);
     frame.Erase(*this, m_client->Canvas());
     if (GridVisible)
         FillRectGrid(old);
-    frame.Capture(*this, DragRect);
+    if (placeFirst)
+        frame.Place(*this, bounds);
+    frame.Capture(*this, bounds);
     if (!Controlling)
         instrument->setVisible(false);
     RedrawImages();

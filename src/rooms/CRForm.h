@@ -142,6 +142,8 @@ private:
     void hitFrame(int x, int y);
     void finishMove();
     void finishSize();
+    // Takes frame `index` to its instrument's bounds with a new image.
+    void retakeFrame(int index, bool live, bool placeFirst);
     std::unique_ptr<TBaseIndicator> createIndicator(int kind) const;
 
     TMainForm &m_main;
