@@ -1,5 +1,7 @@
 #include "Color.h"
 
+#include "IdentTable.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -92,7 +94,7 @@ quint32 systemColorToRGB(quint32 index)
 
 struct ColorName
 {
-    TColor color;
+    TColor value;
     const char *name;
 };
 
@@ -176,23 +178,10 @@ TColor QColorToColor(const QColor &c)
 
 bool ColorToIdent(TColor c, QString &ident)
 {
-    for (const ColorName &entry : colorNames) {
-        if (entry.color == c) {
-            ident = QString::fromLatin1(entry.name);
-            return true;
-        }
-    }
-    return false;
+    return ValueToIdent(colorNames, c, ident);
 }
 
 bool IdentToColor(const QString &ident, TColor &c)
 {
-    // Identifiers in component streams are matched without regard to case.
-    for (const ColorName &entry : colorNames) {
-        if (ident.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
-            c = entry.color;
-            return true;
-        }
-    }
-    return false;
+    return IdentToValue(colorNames, ident, c);
 }

@@ -1,5 +1,7 @@
 #include "Cursors.h"
 
+#include "IdentTable.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -7,7 +9,7 @@ namespace {
 
 struct CursorEntry
 {
-    TCursor cursor;
+    TCursor value;
     Qt::CursorShape shape;
     const char *name;
 };
@@ -45,7 +47,7 @@ constexpr CursorEntry cursorTable[] = {
 Qt::CursorShape CursorShape(TCursor cursor)
 {
     for (const CursorEntry &entry : cursorTable)
-        if (entry.cursor == cursor)
+        if (entry.value == cursor)
             return entry.shape;
     return Qt::ArrowCursor;
 }
@@ -61,7 +63,7 @@ TCursor Cursor()
         return crDefault;
     for (const CursorEntry &entry : cursorTable)
         if (entry.shape == current->shape())
-            return entry.cursor;
+            return entry.value;
     return crDefault;
 }
 
@@ -87,22 +89,10 @@ void setCursor(TCursor cursor)
 
 bool CursorToIdent(TCursor cursor, QString &ident)
 {
-    for (const CursorEntry &entry : cursorTable) {
-        if (entry.cursor == cursor) {
-            ident = QString::fromLatin1(entry.name);
-            return true;
-        }
-    }
-    return false;
+    return ValueToIdent(cursorTable, cursor, ident);
 }
 
 bool IdentToCursor(const QString &ident, TCursor &cursor)
 {
-    for (const CursorEntry &entry : cursorTable) {
-        if (ident.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
-            cursor = entry.cursor;
-            return true;
-        }
-    }
-    return false;
+    return IdentToValue(cursorTable, ident, cursor);
 }

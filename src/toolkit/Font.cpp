@@ -1,5 +1,7 @@
 #include "Font.h"
 
+#include "IdentTable.h"
+
 #include <cstdlib>
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int pointsPerInch = 72;
 
 struct CharsetName
 {
-    TFontCharset charset;
+    TFontCharset value;
     const char *name;
 };
 
@@ -69,24 +71,12 @@ QString qtFamily(const QString &name)
 
 bool CharsetToIdent(TFontCharset charset, QString &ident)
 {
-    for (const CharsetName &entry : charsetNames) {
-        if (entry.charset == charset) {
-            ident = QString::fromLatin1(entry.name);
-            return true;
-        }
-    }
-    return false;
+    return ValueToIdent(charsetNames, charset, ident);
 }
 
 bool IdentToCharset(const QString &ident, TFontCharset &charset)
 {
-    for (const CharsetName &entry : charsetNames) {
-        if (ident.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
-            charset = entry.charset;
-            return true;
-        }
-    }
-    return false;
+    return IdentToValue(charsetNames, ident, charset);
 }
 
 TFont::TFont(QObject *parent)
