@@ -140,6 +140,8 @@ TMainForm::TMainForm(QWidget *parent)
     DisplayTimer->setInterval(TimerInterval);
     ExchangeTimer = new QTimer(this);
     ExchangeTimer->setInterval(TimerInterval);
+    connect(DisplayTimer, &QTimer::timeout, this, &TMainForm::DisplayTimerTimer);
+    connect(ExchangeTimer, &QTimer::timeout, this, &TMainForm::ExchangeTimerTimer);
     // Fixed pixels: the layout was drawn for this size, whatever the screen's font.
     resize(WindowSize);
     FormCreate();
@@ -171,6 +173,7 @@ void TMainForm::FormsDestroy()
 {
     CloseAllRooms();
     Rooms.clear();
+    ClearVariables();
 }
 
 // ---------------------------------------------------------------------------
@@ -621,6 +624,7 @@ void TMainForm::chooseDefaultProjectName()
 
 void TMainForm::CloseAllRooms()
 {
+    StopExchange();
     for (int i = Rooms.size() - 1; i >= 0; --i) {
         if (const QPointer<TCRForm> room = Rooms[i]) {
             room->ProjectClosing = true;
@@ -643,6 +647,7 @@ void TMainForm::FormActivate()
         Rooms.removeAt(index);
     RoomClosed = false;
     delete RoomNode(CurrentRoom);
+    RoomRemoved(CurrentRoom);
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -666,10 +671,6 @@ void TMainForm::DelControl(int room, int instrument)
 }
 
 void TMainForm::FreeLink(TBaseIndicator *)
-{
-}
-
-void TMainForm::UpdateOutFile(TBaseIndicator *)
 {
 }
 
@@ -710,30 +711,6 @@ void TMainForm::ProjectTreeViewDblClick()
 
 // ---------------------------------------------------------------------------
 // Commands
-
-void TMainForm::NewProjectClick()
-{
-}
-
-void TMainForm::OpenProject1Click()
-{
-}
-
-void TMainForm::SaveProject1Click()
-{
-}
-
-void TMainForm::SaveAsClick()
-{
-}
-
-void TMainForm::StartExcahge1Click()
-{
-}
-
-void TMainForm::RestoreTBClick()
-{
-}
 
 void TMainForm::SaveOutputsFile1Click()
 {
@@ -827,13 +804,3 @@ void TMainForm::FormCloseQuery(bool &canClose)
     }
 }
 
-bool TMainForm::SaveProjectTo(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        TDialogs::instance().ShowError(QStringLiteral("Cannot create file \"%1\". %2")
-                                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-        return false;
-    }
-    return true;
-}

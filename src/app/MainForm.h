@@ -1,12 +1,21 @@
 #pragma once
 
+#include "project/ComponentStream.h"
+#include "project/Types.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 class QAction;
+class QFile;
+class QIODevice;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -50,6 +59,26 @@ public:
     int DragIndex = -1;
     int SavedHeight = 0;
     int SavedWidth = 0;
+
+    // Value slots: InValues[i] is input i's own slot; OutValues[i] refers to
+    // the slot of the control instrument linked to output i, or is null.
+    std::vector<std::unique_ptr<double>> InValues;
+    std::vector<double *> OutValues;
+    // Exchange files and, while the exchange runs, their open handles.
+    QList<TFileDescription> InFiles;
+    QList<TFileDescription> OutFiles;
+    struct TExchangeHandle
+    {
+        QString FilePath;
+        std::unique_ptr<QFile> File;  // stream mode only; "Dos Mode" binds the name
+    };
+    std::vector<TExchangeHandle> InHandles;
+    std::vector<TExchangeHandle> OutHandles;
+    QString LegacyInFile;
+    QString LegacyOutFile;
+
+    // The classes that component streams may name.
+    TClassRegistry Classes;
 
     // Sets ProjectFileName; the tree's root node always shows it.
     void setProjectFileName(const QString &name);
@@ -143,6 +172,58 @@ public:
     void FreeLink(TBaseIndicator *instrument);
     void UpdateOutFile(TBaseIndicator *sender);
 
+    // Variables and links.
+    void AddInput();
+    void AddOutPut();
+    static QString FindName(const QString &base, const QTreeWidget *list);
+    void MakeLink(QTreeWidgetItem *variable, TBaseIndicator *instrument);
+    void MakeLinkToGraph(QTreeWidgetItem *input, TBaseIndicator *recorder);
+    void BreakLink(QTreeWidgetItem *variable, TBaseIndicator *instrument);
+    void UpdateIndicatorIndex(int room, int instrument);
+    void FreeIndicator(QTreeWidgetItem *variable, int kind);
+    void DeleteVarFromFile(QTreeWidgetItem *variable, int kind);
+    static bool FindInArray(qint32 value, const QList<qint32> &array);
+    void ClearVariables();
+    // Link records after room `room` left the project: its records go, later rooms move up.
+    void RoomRemoved(int room);
+    // The instrument a link record names, or nullptr.
+    TBaseIndicator *InstrumentAt(const TLinkRecord &record) const;
+    // The room number and instrument number of an instrument on a room of the project.
+    std::optional<TLinkRecord> PlaceOf(const TBaseIndicator *instrument) const;
+    void InListViewEdited(QTreeWidgetItem *entry, QString &text);
+    void InListViewMouseMove(QTreeWidgetItem *entry);
+    void OutListViewMouseMove(QTreeWidgetItem *entry);
+    void InListViewStartDrag();
+    void OutListViewStartDrag();
+    void InListViewEndDrag();
+    bool ProjectTreeViewDragOver(QTreeWidgetItem *node);
+    void ProjectTreeViewDragDrop(QTreeWidgetItem *node);
+
+    // Project file.
+    void SaveProject(QIODevice &file);
+    // Reads into the cleared project; throws EStreamError, keeping what was read.
+    void OpenProject(QIODevice &file, const QString &fileName);
+    bool OpenPrjFile(const QString &fileName);
+    void NewPrjInitiate();
+    // The save question of new and open: false when the user cancels.
+    bool SaveQuestion();
+
+    // Exchange.
+    void StartExchange();
+    void StopExchange();
+    bool FileStreamsInit();
+    void FileStreamsFree();
+    bool FilesVarInit();
+    void FileVarFree();
+    void UpdateInFiles();
+    void UpdateInFilesVar();
+    void UpdateOutFiles();
+    void UpdateOutFilesVar();
+    void ExchangeTimerTimer();
+    void DisplayTimerTimer();
+    void CreateDefaultOutInFiles();
+    void OpenInputsFile(const QString &name, QTreeWidget *list);
+
     // The tree image of an instrument class (greater than 6 = control).
     static int SelectIndicator(const QString &className);
 
@@ -186,7 +267,9 @@ public:
     void FormActivate();
     void FormCloseQuery(bool &canClose);
 
-    // Writes the project to a file created anew; false (with the error shown) when it cannot be created.
+    // Switches rooms to control mode and writes the project to the file; the
+    // old file is replaced only by a complete new one. False, with the error
+    // shown, when it cannot be written.
     bool SaveProjectTo(const QString &fileName);
 
 protected:

@@ -1,0 +1,2 @@
+// Placeholder until the component stream is written.
+#include "ComponentStream.h"
