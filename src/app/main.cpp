@@ -1,13 +1,17 @@
 #include "app/MainForm.h"
+#include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "toolkit/Dialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -17,6 +21,16 @@ void describeProgram(QCoreApplication &app)
     app.setApplicationVersion(QStringLiteral(TARVEL_VERSION));
 }
 
+const QCommandLineOption RunOption(QStringLiteral("run"),
+                                   QStringLiteral("Start the exchange as soon as the project is open."));
+const QCommandLineOption SnapshotOption(
+    QStringLiteral("snapshot"),
+    QStringLiteral("Open the project, switch every room to control mode, run one exchange tick and one display "
+                   "tick, write each room's client area to DIR/room-<room number>.png and exit. Nothing waits for "
+                   "a user: messages go to standard error, and no display is needed. Exits non-zero when the "
+                   "project cannot be opened completely."),
+    QStringLiteral("DIR"));
+
 void configure(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
@@ -24,20 +38,54 @@ void configure(QCommandLineParser &parser)
                        "link them to project inputs and outputs and exchange values with a simulation program."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(RunOption);
+    parser.addOption(SnapshotOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A project file (.cp) to open at start."),
                                  QStringLiteral("[project.cp]"));
+}
+
+bool hasArgument(int argc, char **argv, std::initializer_list<const char *> names)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char *name : names)
+            if (!std::strcmp(argv[i], name) || (std::strncmp(argv[i], name, std::strlen(name)) == 0
+                                                 && argv[i][std::strlen(name)] == '='))
+                return true;
+    return false;
 }
 
 // --help and --version answer without a display.
 bool onlyAsksForInformation(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h") || !std::strcmp(a, "--help-all")
-            || !std::strcmp(a, "--version") || !std::strcmp(a, "-v"))
-            return true;
+    return hasArgument(argc, argv, {"--help", "-h", "--help-all", "--version", "-v"});
+}
+
+// Each room's client area, in control mode after one exchange and one display tick.
+int writeSnapshots(TMainForm &main, const QString &directory)
+{
+    QDir dir(directory);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "tarvel: cannot make the directory %s\n", qPrintable(directory));
+        return 1;
     }
-    return false;
+    for (const QPointer<TCRForm> &room : main.Rooms)
+        if (room)
+            room->Control1Click();
+    main.StartExchange();
+    main.ExchangeTimerTimer();
+    main.DisplayTimerTimer();
+    QCoreApplication::processEvents();
+    int failures = 0;
+    for (int number = 1; number <= main.Rooms.size(); ++number) {
+        TCRForm *room = main.Room(number);
+        const QString path = dir.filePath(QStringLiteral("room-%1.png").arg(number));
+        if (room && !room->Client()->grab().save(path)) {
+            std::fprintf(stderr, "tarvel: cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    main.StopExchange();
+    return failures == 0 ? 0 : 1;
 }
 
 bool hasDisplay()
@@ -58,6 +106,9 @@ int main(int argc, char **argv)
         parser.process(app);
         return 0;
     }
+    const bool snapshot = hasArgument(argc, argv, {"--snapshot"});
+    if (snapshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!hasDisplay()) {
         std::fprintf(stderr, "tarvel: no display; start it under a virtual one (xvfb-run -a tarvel) "
                              "or set QT_QPA_PLATFORM=offscreen\n");
@@ -69,10 +120,35 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     configure(parser);
     parser.process(app);
+    const QStringList projects = parser.positionalArguments();
+    if (projects.size() > 1) {
+        std::fprintf(stderr, "tarvel: one project file at a time\n");
+        return 2;
+    }
+    const QString project = projects.isEmpty() ? QString() : QFileInfo(projects.first()).absoluteFilePath();
+    if (snapshot && project.isEmpty()) {
+        std::fprintf(stderr, "tarvel: --snapshot needs a project file\n");
+        return 2;
+    }
+
+    TConsoleDialogs consoleDialogs;
+    if (snapshot)
+        TDialogs::install(&consoleDialogs);
 
     TMainForm mainForm;
     TCreateCRDlg createRoomDialog(&mainForm);
     mainForm.setCreateRoomDialog(&createRoomDialog);
-    mainForm.show();
+    if (!snapshot)
+        mainForm.show();
+    const bool opened = project.isEmpty() || mainForm.OpenPrjFile(project);
+
+    if (snapshot) {
+        const int status = opened ? writeSnapshots(mainForm, parser.value(SnapshotOption)) : 1;
+        // Nobody is there to answer the save question.
+        mainForm.setProjectFileName(QString());
+        return status;
+    }
+    if (parser.isSet(RunOption) && opened)
+        mainForm.StartExchange();
     return app.exec();
 }

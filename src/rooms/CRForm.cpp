@@ -1,20 +1,27 @@
 #include "CRForm.h"
 
+#include "InstrumentKinds.h"
 #include "Resizer.h"
+#include "app/LinkForm.h"
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorLabel.h"
+#include "project/ComponentStream.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Numbers.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -106,6 +113,7 @@ void TCRForm::FormCreate()
     Control1->setChecked(false);
     Controlling = false;
     setStatus(0, QStringLiteral("Edit"));
+    RegisterInstrumentClasses(m_main.Classes);
     m_tag = m_main.Rooms.size() + 1;
     RoomFileName.clear();
     GridVisible = false;
@@ -115,41 +123,46 @@ void TCRForm::FormCreate()
 
 void TCRForm::buildMenus()
 {
+    const auto add = [this](QMenu *menu, const QString &caption, void (TCRForm::*handler)()) {
+        QAction *item = menu->addAction(caption);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+
     QMenu *file1 = menuBar()->addMenu(QStringLiteral("&Файл"));
-    file1->addAction(QStringLiteral("&Открыть"));
-    file1->addAction(QStringLiteral("&Сохранить"));
-    file1->addAction(QStringLiteral("Сохранить &как..."));
+    add(file1, QStringLiteral("&Открыть"), &TCRForm::Open1Click);
+    add(file1, QStringLiteral("&Сохранить"), &TCRForm::Save1Click);
+    add(file1, QStringLiteral("Сохранить &как..."), &TCRForm::SaveFormClick);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Р&едактирование"));
-    edit->addAction(QStringLiteral("&Копировать"));
-    edit->addAction(QStringLiteral("Выре&зать"));
-    edit->addAction(QStringLiteral("&Вставить"))->setEnabled(false);
-    connect(edit->addAction(QStringLiteral("&Удалить")), &QAction::triggered, this, &TCRForm::Delete1Click);
-    connect(edit->addAction(QStringLiteral("&Своиства")), &QAction::triggered, this, &TCRForm::PropertiesClick);
-    edit->addAction(QStringLiteral("Св&язь"));
+    add(edit, QStringLiteral("&Копировать"), &TCRForm::Copy1Click);
+    add(edit, QStringLiteral("Выре&зать"), &TCRForm::CutClick);
+    Paste1 = add(edit, QStringLiteral("&Вставить"), &TCRForm::Paste1Click);
+    add(edit, QStringLiteral("&Удалить"), &TCRForm::Delete1Click);
+    add(edit, QStringLiteral("&Своиства"), &TCRForm::PropertiesClick);
+    add(edit, QStringLiteral("Св&язь"), &TCRForm::LinksClick);
+    connect(edit, &QMenu::aboutToShow, this, [this] { Paste1->setEnabled(ClipboardHasInstrument()); });
 
     QMenu *mode1 = menuBar()->addMenu(QStringLiteral("&Режим"));
-    Edit1 = mode1->addAction(QStringLiteral("&Реактирование"));
+    Edit1 = add(mode1, QStringLiteral("&Реактирование"), &TCRForm::Edit1Click);
     Edit1->setCheckable(true);
-    connect(Edit1, &QAction::triggered, this, [this] { Edit1Click(); });
-    Control1 = mode1->addAction(QStringLiteral("&Управление"));
+    Control1 = add(mode1, QStringLiteral("&Управление"), &TCRForm::Control1Click);
     Control1->setCheckable(true);
-    connect(Control1, &QAction::triggered, this, [this] { Control1Click(); });
 
     QMenu *formView = menuBar()->addMenu(QStringLiteral("&Вид"));
-    connect(formView->addAction(QStringLiteral("&Цвет")), &QAction::triggered, this, &TCRForm::FormColorClick);
-    FormGrid = formView->addAction(QStringLiteral("&Сетка"));
+    add(formView, QStringLiteral("&Цвет"), &TCRForm::FormColorClick);
+    FormGrid = add(formView, QStringLiteral("&Сетка"), &TCRForm::FormGridClick);
     FormGrid->setCheckable(true);
-    connect(FormGrid, &QAction::triggered, this, &TCRForm::FormGridClick);
-    connect(formView->addAction(QStringLiteral("&Шаг Сетки")), &QAction::triggered, this, &TCRForm::GridStepClick);
+    add(formView, QStringLiteral("&Шаг Сетки"), &TCRForm::GridStepClick);
 
     PopupMenu = new QMenu(this);
-    connect(PopupMenu->addAction(QStringLiteral("&Свойства")), &QAction::triggered, this, &TCRForm::PropertiesClick);
-    PopupMenu->addAction(QStringLiteral("&Копировать"));
-    PopupMenu->addAction(QStringLiteral("&Вставить"))->setEnabled(false);
-    connect(PopupMenu->addAction(QStringLiteral("&Удалить")), &QAction::triggered, this, &TCRForm::Delete1Click);
-    PopupMenu->addAction(QStringLiteral("Выре&зать"));
-    PopupMenu->addAction(QStringLiteral("Св&язь"));
+    add(PopupMenu, QStringLiteral("&Свойства"), &TCRForm::PropertiesClick);
+    add(PopupMenu, QStringLiteral("&Копировать"), &TCRForm::Copy1Click);
+    Paste2 = add(PopupMenu, QStringLiteral("&Вставить"), &TCRForm::Paste2Click);
+    add(PopupMenu, QStringLiteral("&Удалить"), &TCRForm::Delete1Click);
+    add(PopupMenu, QStringLiteral("Выре&зать"), &TCRForm::CutClick);
+    add(PopupMenu, QStringLiteral("Св&язь"), &TCRForm::LinksClick);
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { Paste2->setEnabled(ClipboardHasInstrument()); });
 }
 
 void TCRForm::setStatus(int panel, const QString &text)
@@ -215,16 +228,6 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     m_main.CurrentRoom = RoomNumber();
     m_main.AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
     showCount();
-}
-
-std::unique_ptr<TBaseIndicator> TCRForm::createIndicator(int kind) const
-{
-    switch (kind) {
-    case 1:
-        return std::make_unique<TIndicatorLabel>();
-    default:
-        return nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +456,149 @@ void TCRForm::PropertiesClick()
     retakeFrame(SelectedIndex, true, false);
 }
 
+void TCRForm::LinksClick()
+{
+    if (TBaseIndicator *instrument = Instrument(SelectedIndex))
+        TLinkForm::Run(*this, instrument);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+bool TCRForm::ClipboardHasInstrument()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromLatin1(ClipboardFormat));
+}
+
+void TCRForm::Copy1Click()
+{
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(ClipboardFormat), ComponentStream::ComponentBytes(*instrument));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TCRForm::CutClick()
+{
+    if (!Instrument(SelectedIndex))
+        return;
+    Copy1Click();
+    Delete1Click();
+}
+
+void TCRForm::Paste1Click()
+{
+    pasteInstrument(false);
+}
+
+void TCRForm::Paste2Click()
+{
+    pasteInstrument(true);
+}
+
+void TCRForm::pasteInstrument(bool atPointer)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QString::fromLatin1(ClipboardFormat)))
+        return;
+    std::unique_ptr<TBaseIndicator> pasted;
+    try {
+        pasted = ComponentStream::ComponentFromBytes(data->data(QString::fromLatin1(ClipboardFormat)), m_main.Classes);
+    } catch (const EStreamError &error) {
+        TDialogs::instance().ShowError(error.message());
+        return;
+    }
+    TBaseIndicator *instrument = pasted.get();
+    InsertIndicator(std::move(pasted));
+    // From the pop-up the copy goes where the pointer was; from the menu it
+    // lies exactly over the instrument it was copied from.
+    if (atPointer)
+        instrument->setBoundsRect(Bounds(LastPoint.X, LastPoint.Y, instrument->Width(), instrument->Height()));
+    TResizer &frame = *m_resizers.back();
+    instrument->setVisible(true);
+    frame.Capture(*this, instrument->BoundsRect());
+    if (!Controlling)
+        instrument->setVisible(false);
+    frame.DrawImage(m_client->Canvas());
+    m_client->update();
+}
+
+// ---------------------------------------------------------------------------
+// Panel files
+
+void TCRForm::Open1Click()
+{
+    TFileDialogOptions options;
+    options.Filter = QStringLiteral("Control Room|*.cr");
+    const QString fileName = TDialogs::instance().OpenFileName(options);
+    if (!fileName.isEmpty())
+        ReadComponents(fileName);
+}
+
+void TCRForm::Save1Click()
+{
+    if (RoomFileName.isEmpty())
+        SaveFormClick();
+    else
+        SaveComponents(RoomFileName);
+}
+
+void TCRForm::SaveFormClick()
+{
+    TFileDialogOptions options;
+    options.Filter = QStringLiteral("Cntrol Room|*.cr");
+    options.DefaultExt = QStringLiteral("cr");
+    options.OverwritePrompt = true;
+    const QString fileName = TDialogs::instance().SaveFileName(options);
+    if (!fileName.isEmpty())
+        SaveComponents(fileName);
+}
+
+bool TCRForm::SaveComponents(const QString &fileName)
+{
+    RoomFileName = fileName;
+    // The old file is replaced only by a complete new one.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        TDialogs::instance().ShowError(file.errorString());
+        return false;
+    }
+    for (int i = InstrumentCount() - 1; i >= 0; --i) {
+        TBaseIndicator *instrument = m_instruments[size_t(i)];
+        instrument->setVisible(true);
+        ComponentStream::WriteComponent(file, *instrument);
+        if (!Controlling)
+            instrument->setVisible(false);
+    }
+    if (!file.commit()) {
+        TDialogs::instance().ShowError(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TCRForm::ReadComponents(const QString &fileName)
+{
+    RoomFileName = fileName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TDialogs::instance().ShowError(file.errorString());
+        return false;
+    }
+    try {
+        while (!file.atEnd())
+            InsertIndicator(ComponentStream::ReadComponent(file, m_main.Classes));
+    } catch (const EStreamError &error) {
+        // What was read before the damaged stream stays in the room.
+        TDialogs::instance().ShowError(error.message());
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 
@@ -542,14 +688,15 @@ void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
     }
     if (button == Qt::RightButton) {
         for (QAction *item : PopupMenu->actions())
-            item->setEnabled(item->text() != QStringLiteral("&Вставить"));
+            if (item != Paste2)
+                item->setEnabled(true);
         PopupMenu->popup(m_client->mapToGlobal(QPoint(x, y)));
     }
 }
 
 void TCRForm::placeInstrument()
 {
-    std::unique_ptr<TBaseIndicator> instrument = createIndicator(m_main.SelectedTool);
+    std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(m_main.SelectedTool);
     if (instrument) {
         instrument->setTop(LastPoint.Y);
         instrument->setLeft(LastPoint.X);

@@ -104,6 +104,23 @@ public:
     void FormColorClick();
     void Delete1Click();
     void PropertiesClick();
+    void LinksClick();
+    void Copy1Click();
+    void CutClick();
+    void Paste1Click();
+    void Paste2Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveFormClick();
+
+    // Panel files: the instruments' streams from the highest number down.
+    // Both name RoomFileName first; false (with the error shown) on failure.
+    bool SaveComponents(const QString &fileName);
+    bool ReadComponents(const QString &fileName);
+
+    // The private clipboard format of one instrument's stream.
+    static constexpr const char *ClipboardFormat = "application/x-tarvel-instrument";
+    static bool ClipboardHasInstrument();
     void ControlMouseDown() {}
     void ControlActivate() {}
     void CMD() {}
@@ -120,6 +137,8 @@ public:
     QAction *Edit1 = nullptr;
     QAction *Control1 = nullptr;
     QAction *FormGrid = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Paste2 = nullptr;
     QMenu *PopupMenu = nullptr;
 
 protected:
@@ -139,12 +158,12 @@ private:
     void drawGridPoints(TColor color);
     void drawOutline();
     void placeInstrument();
+    void pasteInstrument(bool atPointer);
     void hitFrame(int x, int y);
     void finishMove();
     void finishSize();
     // Takes frame `index` to its instrument's bounds with a new image.
     void retakeFrame(int index, bool live, bool placeFirst);
-    std::unique_ptr<TBaseIndicator> createIndicator(int kind) const;
 
     TMainForm &m_main;
     TRoomClient *m_client = nullptr;

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace {
 
 // "Control Project|*.cp" becomes "Control Project (*.cp)".
@@ -208,4 +210,51 @@ int TScriptedDialogs::Exec(QDialog &dialog)
 {
     History.append({QStringLiteral("exec"), dialog.windowTitle()});
     return ExecHandler ? ExecHandler(dialog) : int(QDialog::Rejected);
+}
+
+void TConsoleDialogs::ShowMessage(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void TConsoleDialogs::ShowError(const QString &text)
+{
+    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+}
+
+TModalResult TConsoleDialogs::MessageDlg(const QString &text, TMsgDlgType, const QList<TMsgDlgBtn> &buttons)
+{
+    const TModalResult answer = buttons.contains(mbNo) ? TModalResult::mrNo : TModalResult::mrCancel;
+    std::fprintf(stderr, "%s (%s)\n", qPrintable(text), answer == TModalResult::mrNo ? "No" : "Cancel");
+    return answer;
+}
+
+QString TConsoleDialogs::InputBox(const QString &, const QString &, const QString &preset)
+{
+    return preset;
+}
+
+bool TConsoleDialogs::ChooseColor(TColor &)
+{
+    return false;
+}
+
+bool TConsoleDialogs::ChooseFont(TFont &)
+{
+    return false;
+}
+
+QString TConsoleDialogs::OpenFileName(const TFileDialogOptions &)
+{
+    return {};
+}
+
+QString TConsoleDialogs::SaveFileName(const TFileDialogOptions &)
+{
+    return {};
+}
+
+int TConsoleDialogs::Exec(QDialog &)
+{
+    return QDialog::Rejected;
 }

@@ -93,6 +93,23 @@ public:
     int Exec(QDialog &dialog) override;
 };
 
+// For a station that runs unattended: every message goes to standard error,
+// every question is answered No (or Cancel when there is no No), every other
+// dialog is cancelled. Nothing waits for a user.
+class TConsoleDialogs : public TDialogs
+{
+public:
+    void ShowMessage(const QString &text) override;
+    void ShowError(const QString &text) override;
+    TModalResult MessageDlg(const QString &text, TMsgDlgType type, const QList<TMsgDlgBtn> &buttons) override;
+    QString InputBox(const QString &caption, const QString &prompt, const QString &preset) override;
+    bool ChooseColor(TColor &color) override;
+    bool ChooseFont(TFont &font) override;
+    QString OpenFileName(const TFileDialogOptions &options) override;
+    QString SaveFileName(const TFileDialogOptions &options) override;
+    int Exec(QDialog &dialog) override;
+};
+
 // Installs scripted dialogs for the lifetime of the object.
 class TScopedScriptedDialogs : public TScriptedDialogs
 {

@@ -3,6 +3,7 @@
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "rooms/Resizer.h"
+#include "TestSupport.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 
@@ -140,7 +141,9 @@ void TestCRForm::placingALabelWithTheMouse()
     QCOMPARE(m_room->InstrumentCount(), 1);
     // Placed at the pointer, not snapped, with the label's own size.
     QCOMPARE(label->BoundsRect(), Bounds(23, 31, 121, 19));
-    QCOMPARE(label->Hint(), QStringLiteral("No links"));
+    // It comes with a variable of its own, whose name is its hint.
+    QCOMPARE(label->Hint(), QStringLiteral("Input"));
+    QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
     QVERIFY(label->isHidden());
     QCOMPARE(m_room->Resizer(0).Bounds, label->BoundsRect());
     // The placing state is over and the tool bar released.

@@ -1,4 +1,5 @@
 #include "rooms/Resizer.h"
+#include "TestSupport.h"
 
 #include <QTest>
 

@@ -1,0 +1,244 @@
+#include "app/MainForm.h"
+#include "instruments/IndicatorLabel.h"
+#include "rooms/CRForm.h"
+#include "rooms/Resizer.h"
+#include "TestSupport.h"
+#include "toolkit/Dialogs.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+TIndicatorLabel *addLabel(TCRForm &room, int left, int top, int precision)
+{
+    auto label = std::make_unique<TIndicatorLabel>();
+    TIndicatorLabel *raw = label.get();
+    label->setLeft(left);
+    label->setTop(top);
+    label->setPrecision(precision);
+    room.InsertIndicator(std::move(label));
+    return raw;
+}
+
+QList<int> precisions(const TCRForm &room)
+{
+    QList<int> result;
+    for (int i = 0; i < room.InstrumentCount(); ++i)
+        result << qobject_cast<TIndicatorLabel *>(room.Instrument(i))->Precision();
+    return result;
+}
+
+QMenu *editMenu(TCRForm &room)
+{
+    for (QAction *item : room.menuBar()->actions())
+        if (item->text() == QStringLiteral("Р&едактирование"))
+            return item->menu();
+    return nullptr;
+}
+
+} // namespace
+
+class TestRoomFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void panelFileHoldsTheInstrumentsLastFirst();
+    void openingAddsToTheRoomWithNewVariables();
+    void damagedPanelFileKeepsWhatWasRead();
+    void saveWithoutANameAsksForOne();
+    void uncreatablePanelFileIsReported();
+    void pasteFromTheMenuLaysTheCopyOverTheOriginal();
+    void pasteFromThePopupGoesToThePointer();
+    void pasteIsOfferedOnlyWithAnInstrumentOnTheClipboard();
+    void cutCopiesAndDeletes();
+
+private:
+    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+    TCRForm *m_room = nullptr;
+};
+
+void TestRoomFiles::init()
+{
+    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_main = std::make_unique<TMainForm>();
+    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    m_room = m_main->CreateNewControlRoom(QStringLiteral("Панель 1"));
+    m_room->show();
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestRoomFiles::cleanup()
+{
+    m_main->setProjectFileName(QString());
+    m_main.reset();
+    m_room = nullptr;
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
+{
+    addLabel(*m_room, 10, 10, 0);
+    addLabel(*m_room, 10, 40, 1);
+    addLabel(*m_room, 10, 70, 2);
+    const QString path = m_dir->filePath(QStringLiteral("room.cr"));
+    QVERIFY(m_room->SaveComponents(path));
+    QCOMPARE(m_room->RoomFileName, path);
+    // The instruments stay hidden in edit mode after saving.
+    QVERIFY(m_room->Instrument(0)->isHidden());
+
+    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    QVERIFY(second->ReadComponents(path));
+    QCOMPARE(precisions(*second), (QList<int>{2, 1, 0}));
+    QCOMPARE(second->Instrument(0)->BoundsRect(), m_room->Instrument(2)->BoundsRect());
+    QCOMPARE(second->RoomFileName, path);
+    QCOMPARE(m_main->RoomNode(2)->childCount(), 3);
+}
+
+void TestRoomFiles::openingAddsToTheRoomWithNewVariables()
+{
+    addLabel(*m_room, 10, 10, 3);
+    const QString path = m_dir->filePath(QStringLiteral("one.cr"));
+    QVERIFY(m_room->SaveComponents(path));
+    const int inputs = m_main->InListView->topLevelItemCount();
+    m_dialogs->FileAnswers = {path};
+    m_room->Open1Click();
+    QCOMPARE(m_room->InstrumentCount(), 2);
+    QCOMPARE(precisions(*m_room), (QList<int>{3, 3}));
+    QCOMPARE(m_main->InListView->topLevelItemCount(), inputs + 1);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("open")), QStringList{QStringLiteral("Control Room|*.cr")});
+}
+
+void TestRoomFiles::damagedPanelFileKeepsWhatWasRead()
+{
+    addLabel(*m_room, 10, 10, 1);
+    addLabel(*m_room, 10, 40, 2);
+    const QString path = m_dir->filePath(QStringLiteral("damaged.cr"));
+    QVERIFY(m_room->SaveComponents(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    // The second stream loses its tail.
+    QVERIFY(file.resize(whole.size() - 7));
+    file.close();
+
+    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    QVERIFY(!second->ReadComponents(path));
+    QCOMPARE(precisions(*second), QList<int>{2});
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(second->RoomFileName, path);
+}
+
+void TestRoomFiles::saveWithoutANameAsksForOne()
+{
+    addLabel(*m_room, 10, 10, 1);
+    const QString path = m_dir->filePath(QStringLiteral("named"));
+    m_dialogs->FileAnswers = {path};
+    m_room->Save1Click();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("save")), QStringList{QStringLiteral("Cntrol Room|*.cr")});
+    QCOMPARE(m_room->RoomFileName, path + QStringLiteral(".cr"));
+    QVERIFY(QFile::exists(path + QStringLiteral(".cr")));
+    // The second save goes to the same file without a dialog.
+    m_room->Save1Click();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("save")).size(), 1);
+}
+
+void TestRoomFiles::uncreatablePanelFileIsReported()
+{
+    addLabel(*m_room, 10, 10, 1);
+    QVERIFY(!m_room->SaveComponents(m_dir->filePath(QStringLiteral("missing/dir/room.cr"))));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(m_room->InstrumentCount(), 1);
+}
+
+void TestRoomFiles::pasteFromTheMenuLaysTheCopyOverTheOriginal()
+{
+    TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
+    m_room->SelectedIndex = 0;
+    m_room->Copy1Click();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->formats(), QStringList{QString::fromLatin1(TCRForm::ClipboardFormat)});
+    m_room->Paste1Click();
+    QCOMPARE(m_room->InstrumentCount(), 2);
+    QCOMPARE(m_room->Instrument(1)->BoundsRect(), original->BoundsRect());
+    QCOMPARE(m_room->Resizer(1).Bounds, original->BoundsRect());
+    QCOMPARE(precisions(*m_room), (QList<int>{2, 2}));
+    QVERIFY(m_room->Instrument(1)->isHidden());
+}
+
+void TestRoomFiles::pasteFromThePopupGoesToThePointer()
+{
+    const TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
+    m_room->SelectedIndex = 0;
+    m_room->Copy1Click();
+    m_room->LastPoint = {150, 90};
+    m_room->Paste2Click();
+    const TRect expected = Bounds(150, 90, original->Width(), original->Height());
+    QCOMPARE(m_room->Instrument(1)->BoundsRect(), expected);
+    QCOMPARE(m_room->Resizer(1).Bounds, expected);
+    // The frame's image was taken at the new place.
+    QCOMPARE(m_room->Client()->Image().pixel(150, 90), m_room->Resizer(1).Image.pixel(0, 0));
+}
+
+void TestRoomFiles::pasteIsOfferedOnlyWithAnInstrumentOnTheClipboard()
+{
+    QMenu *edit = editMenu(*m_room);
+    QVERIFY(edit);
+    emit edit->aboutToShow();
+    QVERIFY(!m_room->Paste1->isEnabled());
+    m_room->Paste1Click();
+    QCOMPARE(m_room->InstrumentCount(), 0);
+
+    // Text on the clipboard is no instrument.
+    QGuiApplication::clipboard()->setText(QStringLiteral("TPF0"));
+    emit m_room->PopupMenu->aboutToShow();
+    QVERIFY(!m_room->Paste2->isEnabled());
+
+    addLabel(*m_room, 10, 10, 1);
+    m_room->Copy1Click();
+    emit edit->aboutToShow();
+    QVERIFY(m_room->Paste1->isEnabled());
+    emit m_room->PopupMenu->aboutToShow();
+    QVERIFY(m_room->Paste2->isEnabled());
+
+    // A damaged stream under our format is reported and adds nothing.
+    auto *damaged = new QMimeData;
+    damaged->setData(QString::fromLatin1(TCRForm::ClipboardFormat), QByteArray("TPF0\x0dTIndicatorLa", 17));
+    QGuiApplication::clipboard()->setMimeData(damaged);
+    m_room->Paste1Click();
+    QCOMPARE(m_room->InstrumentCount(), 1);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+}
+
+void TestRoomFiles::cutCopiesAndDeletes()
+{
+    addLabel(*m_room, 10, 10, 1);
+    const TRect cutBounds = addLabel(*m_room, 10, 40, 4)->BoundsRect();
+    m_room->SelectedIndex = 1;
+    m_room->CutClick();
+    QCOMPARE(precisions(*m_room), QList<int>{1});
+    m_room->Paste1Click();
+    QCOMPARE(precisions(*m_room), (QList<int>{1, 4}));
+    QCOMPARE(m_room->Instrument(1)->BoundsRect(), cutBounds);
+}
+
+QTEST_MAIN(TestRoomFiles)
+#include "tst_roomfiles.moc"
