@@ -1,2 +1,1040 @@
-// Placeholder until the component stream is written.
 #include "ComponentStream.h"
+
+#include "instruments/BaseIndicator.h"
+#include "toolkit/Color.h"
+#include "toolkit/Cursors.h"
+#include "toolkit/Font.h"
+
+#include <QBuffer>
+#include <QIODevice>
+#include <QImage>
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVariant>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+// ---------------------------------------------------------------------------
+// The 80-bit extended format
+
+namespace {
+
+constexpr quint64 IntegerBit = quint64(1) << 63;
+constexpr quint64 DoubleFractionMask = (quint64(1) << 52) - 1;
+constexpr quint64 DoubleExponentMask = quint64(0x7FF) << 52;
+constexpr quint64 DoubleQuietBit = quint64(1) << 51;
+constexpr int DoubleBias = 1023;
+constexpr int DoubleMaxExponent = 1023;
+constexpr int DoubleMinExponent = -1022;
+constexpr int ExtendedBias = 16383;
+constexpr int ExtendedSpecial = 0x7FFF;
+// A normal double keeps 53 of the 64 mantissa bits.
+constexpr int DroppedBits = 64 - 53;
+
+std::array<quint8, 10> packExtended(bool negative, int biasedExponent, quint64 mantissa)
+{
+    std::array<quint8, 10> bytes{};
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = quint8(mantissa >> (8 * i));
+    const quint16 signAndExponent = quint16((negative ? 0x8000 : 0) | biasedExponent);
+    bytes[8] = quint8(signAndExponent);
+    bytes[9] = quint8(signAndExponent >> 8);
+    return bytes;
+}
+
+double fromBits(quint64 bits)
+{
+    return std::bit_cast<double>(bits);
+}
+
+} // namespace
+
+std::array<quint8, 10> DoubleToExtended(double value)
+{
+    const quint64 bits = std::bit_cast<quint64>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int exponent = int((bits >> 52) & 0x7FF);
+    const quint64 fraction = bits & DoubleFractionMask;
+
+    if (exponent == 0x7FF) {
+        // Infinity, or a NaN whose payload moves up with the rest of the fraction.
+        return packExtended(negative, ExtendedSpecial, IntegerBit | fraction << DroppedBits);
+    }
+    if (exponent == 0) {
+        if (fraction == 0)
+            return packExtended(negative, 0, 0);
+        // A subnormal double is fraction * 2^-1074; the extended format has
+        // the exponent range to hold it normalised.
+        const int shift = std::countl_zero(fraction);
+        return packExtended(negative, ExtendedBias + 63 - 1074 - shift, fraction << shift);
+    }
+    return packExtended(negative, exponent - DoubleBias + ExtendedBias,
+                        IntegerBit | fraction << DroppedBits);
+}
+
+double ExtendedToDouble(const std::array<quint8, 10> &bytes)
+{
+    quint64 mantissa = 0;
+    for (int i = 0; i < 8; ++i)
+        mantissa |= quint64(bytes[i]) << (8 * i);
+    const int signAndExponent = bytes[8] | bytes[9] << 8;
+    const quint64 sign = quint64(signAndExponent >> 15) << 63;
+    const int biased = signAndExponent & 0x7FFF;
+
+    if (biased == ExtendedSpecial) {
+        // Without fraction bits it is an infinity, whether or not the integer
+        // bit is set (old coprocessors wrote it clear).
+        const quint64 fraction = mantissa & ~IntegerBit;
+        if (fraction == 0)
+            return fromBits(sign | DoubleExponentMask);
+        quint64 payload = fraction >> DroppedBits;
+        // A payload that lives only in the low bits would turn into infinity.
+        if (payload == 0)
+            payload = DoubleQuietBit;
+        return fromBits(sign | DoubleExponentMask | payload);
+    }
+    if (mantissa == 0)
+        return fromBits(sign);
+
+    // The value is mantissa * 2^(biased - bias - 63), where the smallest
+    // exponent counts as 1 (denormals and pseudo-denormals). Unnormals, whose
+    // integer bit is clear, are taken by the same formula.
+    const int shift = std::countl_zero(mantissa);
+    mantissa <<= shift;
+    int exponent = std::max(biased, 1) - ExtendedBias - shift;
+    if (exponent > DoubleMaxExponent)
+        return fromBits(sign | DoubleExponentMask);
+
+    // Below the normal range a double keeps fewer bits: one less per step.
+    int dropped = DroppedBits;
+    if (exponent < DoubleMinExponent)
+        dropped += DoubleMinExponent - exponent;
+    if (dropped > 64)
+        return fromBits(sign); // less than half of the smallest subnormal
+
+    quint64 kept = dropped == 64 ? 0 : mantissa >> dropped;
+    const quint64 rest = dropped == 64 ? mantissa : mantissa & ((quint64(1) << dropped) - 1);
+    const quint64 half = quint64(1) << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0))
+        ++kept;
+
+    if (exponent < DoubleMinExponent) {
+        // A subnormal; rounding up to 2^52 gives the smallest normal double,
+        // whose bits are exactly that.
+        return fromBits(sign | kept);
+    }
+    if (kept == quint64(1) << 53) {
+        kept >>= 1;
+        ++exponent;
+        if (exponent > DoubleMaxExponent)
+            return fromBits(sign | DoubleExponentMask);
+    }
+    return fromBits(sign | quint64(exponent + DoubleBias) << 52 | (kept & DoubleFractionMask));
+}
+
+// ---------------------------------------------------------------------------
+// Class registry
+
+namespace {
+
+QString nameOf(const QMetaObject &meta)
+{
+    return QString::fromLatin1(meta.className());
+}
+
+EStreamError nameTaken(const QString &className)
+{
+    return EStreamError(QStringLiteral("Class name %1 is already registered").arg(className));
+}
+
+} // namespace
+
+void TClassRegistry::RegisterClass(const QMetaObject &meta, Factory factory)
+{
+    // Check the whole line of ancestors first, so that a clash registers nothing.
+    for (const QMetaObject *m = &meta; m; m = m->superClass()) {
+        const auto found = m_classes.constFind(nameOf(*m));
+        if (found != m_classes.constEnd() && found->Meta != m)
+            throw nameTaken(nameOf(*m));
+    }
+    addEntry(nameOf(meta), &meta, std::move(factory));
+    for (const QMetaObject *m = meta.superClass(); m; m = m->superClass())
+        addEntry(nameOf(*m), m, {});
+}
+
+void TClassRegistry::RegisterClassName(const QString &className, Factory factory)
+{
+    const auto found = m_classes.constFind(className);
+    if (found != m_classes.constEnd() && found->Meta)
+        throw nameTaken(className);
+    addEntry(className, nullptr, std::move(factory));
+}
+
+void TClassRegistry::addEntry(const QString &className, const QMetaObject *meta, Factory factory)
+{
+    auto found = m_classes.find(className);
+    if (found == m_classes.end()) {
+        m_classes.insert(className, Entry{meta, std::move(factory)});
+        return;
+    }
+    // Registered before as somebody's ancestor: now it can be created too.
+    if (!found->Create && factory)
+        found->Create = std::move(factory);
+}
+
+bool TClassRegistry::IsRegistered(const QString &className) const
+{
+    return m_classes.contains(className);
+}
+
+std::unique_ptr<QObject> TClassRegistry::Create(const QString &className) const
+{
+    const auto found = m_classes.constFind(className);
+    if (found == m_classes.constEnd())
+        throw EStreamError(QStringLiteral("Class %1 not found").arg(className));
+    std::unique_ptr<QObject> object;
+    if (found->Create)
+        object = found->Create();
+    else if (found->Meta && found->Meta->constructorCount() > 0)
+        // An ancestor that declares an invokable constructor can be made
+        // without a factory of its own.
+        object.reset(found->Meta->newInstance());
+    if (!object)
+        throw EStreamError(QStringLiteral("Cannot create %1").arg(className));
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// What a property is, as far as the stream is concerned
+
+namespace {
+
+const QByteArray Signature = QByteArrayLiteral("TPF0");
+// Property of a bitmap that carries its picture.
+const QByteArray BitmapData = QByteArrayLiteral("Data");
+
+enum TValueTag : quint8 {
+    vaNull = 0,
+    vaList = 1,
+    vaInt8 = 2,
+    vaInt16 = 3,
+    vaInt32 = 4,
+    vaExtended = 5,
+    vaString = 6,
+    vaIdent = 7,
+    vaFalse = 8,
+    vaTrue = 9,
+    vaBinary = 10,
+    vaSet = 11,
+    vaLString = 12,
+    vaNil = 13,
+};
+
+// Flags of the prefix byte that may open a component record.
+constexpr quint8 PrefixMark = 0xF0;
+constexpr quint8 PrefixChildPos = 0x02;
+
+enum class TKind {
+    Integer,
+    Float,
+    Boolean,
+    Text,
+    Enumeration,
+    Set,
+    Color,
+    Charset,
+    Cursor,
+    Bitmap,
+    Binary,
+    Object,
+    Unsupported,
+};
+
+TKind kindOf(const QMetaProperty &property)
+{
+    // Our named value types are plain enumerations: look at them before Qt's own.
+    const QMetaType type = property.metaType();
+    if (type == QMetaType::fromType<TColor>())
+        return TKind::Color;
+    if (type == QMetaType::fromType<TFontCharset>())
+        return TKind::Charset;
+    if (type == QMetaType::fromType<TCursor>())
+        return TKind::Cursor;
+    if (property.isFlagType())
+        return TKind::Set;
+    if (property.isEnumType())
+        return TKind::Enumeration;
+    if (type.flags() & QMetaType::PointerToQObject)
+        return TKind::Object;
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Char:
+        return TKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TKind::Float;
+    case QMetaType::Bool:
+        return TKind::Boolean;
+    case QMetaType::QString:
+        return TKind::Text;
+    case QMetaType::QImage:
+        return TKind::Bitmap;
+    case QMetaType::QByteArray:
+        return TKind::Binary;
+    default:
+        return TKind::Unsupported;
+    }
+}
+
+// The first property the stream knows of: an instrument publishes from
+// TBaseIndicator on (what QWidget has is not ours to store), any other object
+// everything after QObject's objectName.
+int firstPublished(const QMetaObject &meta)
+{
+    if (meta.inherits(&TBaseIndicator::staticMetaObject))
+        return TBaseIndicator::staticMetaObject.propertyOffset();
+    return QObject::staticMetaObject.propertyCount();
+}
+
+// Enumerations, flags and our value types keep their value in their own
+// size; the meta-type says which.
+qint64 rawValue(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    const bool isUnsigned = (type.flags() & QMetaType::IsUnsignedEnumeration) != 0;
+    const void *data = value.constData();
+    switch (type.sizeOf()) {
+    case 1: {
+        quint8 v;
+        std::memcpy(&v, data, 1);
+        return isUnsigned ? qint64(v) : qint64(qint8(v));
+    }
+    case 2: {
+        quint16 v;
+        std::memcpy(&v, data, 2);
+        return isUnsigned ? qint64(v) : qint64(qint16(v));
+    }
+    case 4: {
+        quint32 v;
+        std::memcpy(&v, data, 4);
+        return isUnsigned ? qint64(v) : qint64(qint32(v));
+    }
+    default: {
+        qint64 v = 0;
+        std::memcpy(&v, data, std::min<qsizetype>(type.sizeOf(), 8));
+        return v;
+    }
+    }
+}
+
+QVariant variantOf(QMetaType type, qint64 value)
+{
+    switch (type.sizeOf()) {
+    case 1: {
+        const quint8 v = quint8(value);
+        return QVariant(type, &v);
+    }
+    case 2: {
+        const quint16 v = quint16(value);
+        return QVariant(type, &v);
+    }
+    case 4: {
+        const quint32 v = quint32(value);
+        return QVariant(type, &v);
+    }
+    default:
+        return QVariant(type, &value);
+    }
+}
+
+bool isSingleBit(int value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// The published property of that name (ignoring case, as names in streams
+// always were), the most derived one when a class publishes a name again.
+QMetaProperty findPublished(const QObject &object, const QByteArray &name)
+{
+    const QMetaObject *meta = object.metaObject();
+    const int first = firstPublished(*meta);
+    const int exact = meta->indexOfProperty(name.constData());
+    if (exact >= first)
+        return meta->property(exact);
+    const QString wanted = QString::fromLatin1(name);
+    for (int i = meta->propertyCount() - 1; i >= first; --i) {
+        const QMetaProperty property = meta->property(i);
+        if (wanted.compare(QLatin1String(property.name()), Qt::CaseInsensitive) == 0)
+            return property;
+    }
+    return {};
+}
+
+// Texts in streams are single-byte Windows-1251, whatever the desktop uses.
+constexpr const char *CodePage = "windows-1251";
+
+EStreamError noCodePage()
+{
+    return EStreamError(QStringLiteral("The code page %1 is not available").arg(QLatin1String(CodePage)));
+}
+
+QStringEncoder codePageEncoder()
+{
+    QStringEncoder encoder(CodePage);
+    if (!encoder.isValid())
+        throw noCodePage();
+    return encoder;
+}
+
+QStringDecoder codePageDecoder()
+{
+    QStringDecoder decoder(CodePage);
+    if (!decoder.isValid())
+        throw noCodePage();
+    return decoder;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+class TComponentWriter
+{
+public:
+    QByteArray Write(const TBaseIndicator &instrument)
+    {
+        m_bytes = Signature;
+        const QMetaObject &meta = *instrument.metaObject();
+        writeShortString(QByteArray(meta.className()));
+        // Instruments travel without a name; the room gives them theirs.
+        writeShortString(QByteArray());
+        writeProperties(instrument, QByteArray());
+        writeByte(vaNull);
+        // No instrument writes children yet.
+        writeByte(vaNull);
+        return m_bytes;
+    }
+
+private:
+    void writeProperties(const QObject &object, const QByteArray &path)
+    {
+        const QMetaObject &meta = *object.metaObject();
+        // A name published again by a subclass keeps its base position.
+        QSet<QByteArray> seen;
+        for (int i = firstPublished(meta); i < meta.propertyCount(); ++i) {
+            const QByteArray name = meta.property(i).name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            if (!ComponentStream::IsPropertyStored(object, name.constData()))
+                continue;
+            writeProperty(object, meta.property(meta.indexOfProperty(name.constData())),
+                          path + name);
+        }
+    }
+
+    void writeProperty(const QObject &object, const QMetaProperty &property,
+                       const QByteArray &path)
+    {
+        const TKind kind = kindOf(property);
+        const QVariant value = property.read(&object);
+        if (kind == TKind::Object) {
+            if (const auto *sub = value.value<QObject *>())
+                writeProperties(*sub, path + '.');
+            return;
+        }
+        // What cannot be read back is not written.
+        if (!property.isWritable())
+            return;
+        if (kind == TKind::Bitmap) {
+            const QImage image = value.value<QImage>();
+            if (image.isNull())
+                return;
+            writeName(path + '.' + BitmapData);
+            writeBinary(bitmapData(image, path));
+            return;
+        }
+        writeName(path);
+        writeValue(kind, property, value, path);
+    }
+
+    void writeValue(TKind kind, const QMetaProperty &property, const QVariant &value,
+                    const QByteArray &path)
+    {
+        switch (kind) {
+        case TKind::Integer:
+            writeInteger(value.toInt());
+            return;
+        case TKind::Float:
+            writeExtended(value.toDouble());
+            return;
+        case TKind::Boolean:
+            writeByte(value.toBool() ? vaTrue : vaFalse);
+            return;
+        case TKind::Text:
+            writeString(value.toString());
+            return;
+        case TKind::Enumeration:
+            writeEnumeration(property.enumerator(), rawValue(value), path);
+            return;
+        case TKind::Set:
+            writeSet(property.enumerator(), int(rawValue(value)));
+            return;
+        case TKind::Color:
+            writeNamedOrInteger(value.value<TColor>(), &ColorToIdent);
+            return;
+        case TKind::Charset:
+            writeNamedOrInteger(value.value<TFontCharset>(), &CharsetToIdent);
+            return;
+        case TKind::Cursor:
+            writeNamedOrInteger(value.value<TCursor>(), &CursorToIdent);
+            return;
+        case TKind::Binary:
+            writeBinary(value.toByteArray());
+            return;
+        case TKind::Bitmap:
+        case TKind::Object:
+        case TKind::Unsupported:
+            break;
+        }
+        throw EStreamError(QStringLiteral("Property %1 of type %2 cannot be stored")
+                               .arg(QString::fromLatin1(path),
+                                    QString::fromLatin1(property.typeName())));
+    }
+
+    template <typename T>
+    void writeNamedOrInteger(T value, bool (*toIdent)(T, QString &))
+    {
+        QString ident;
+        if (toIdent(value, ident))
+            writeIdent(ident.toLatin1());
+        else
+            // Colours above 0x7FFFFFFF (system colours) go as negative integers.
+            writeInteger(qint32(value));
+    }
+
+    void writeEnumeration(const QMetaEnum &enumerator, qint64 value, const QByteArray &path)
+    {
+        const char *key = enumerator.valueToKey(int(value));
+        if (!key)
+            throw EStreamError(QStringLiteral("Property %1 holds %2, which has no name")
+                                   .arg(QString::fromLatin1(path))
+                                   .arg(value));
+        writeIdent(QByteArray(key));
+    }
+
+    void writeSet(const QMetaEnum &enumerator, int value)
+    {
+        writeByte(vaSet);
+        for (int i = 0; i < enumerator.keyCount(); ++i) {
+            const int element = enumerator.value(i);
+            if (isSingleBit(element) && (value & element) == element)
+                writeShortString(QByteArray(enumerator.key(i)));
+        }
+        writeByte(0);
+    }
+
+    void writeInteger(qint32 value)
+    {
+        if (value >= std::numeric_limits<qint8>::min() && value <= std::numeric_limits<qint8>::max()) {
+            writeByte(vaInt8);
+            writeLittleEndian(quint32(value), 1);
+        } else if (value >= std::numeric_limits<qint16>::min()
+                   && value <= std::numeric_limits<qint16>::max()) {
+            writeByte(vaInt16);
+            writeLittleEndian(quint32(value), 2);
+        } else {
+            writeByte(vaInt32);
+            writeLittleEndian(quint32(value), 4);
+        }
+    }
+
+    void writeExtended(double value)
+    {
+        writeByte(vaExtended);
+        const std::array<quint8, 10> bytes = DoubleToExtended(value);
+        m_bytes.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    }
+
+    void writeString(const QString &text)
+    {
+        QStringEncoder encoder = codePageEncoder();
+        const QByteArray bytes = encoder.encode(text);
+        if (bytes.size() > 255) {
+            writeByte(vaLString);
+            writeLittleEndian(quint32(bytes.size()), 4);
+            m_bytes.append(bytes);
+        } else {
+            writeByte(vaString);
+            writeShortString(bytes);
+        }
+    }
+
+    void writeIdent(const QByteArray &ident)
+    {
+        writeByte(vaIdent);
+        writeShortString(ident);
+    }
+
+    void writeBinary(const QByteArray &bytes)
+    {
+        writeByte(vaBinary);
+        writeLittleEndian(quint32(bytes.size()), 4);
+        m_bytes.append(bytes);
+    }
+
+    void writeName(const QByteArray &path)
+    {
+        writeShortString(path);
+    }
+
+    // A length byte and the characters: names, identifiers and short strings.
+    void writeShortString(const QByteArray &bytes)
+    {
+        if (bytes.size() > 255)
+            throw EStreamError(QStringLiteral("Name %1... is too long for the stream")
+                                   .arg(QString::fromLatin1(bytes.left(32))));
+        writeByte(quint8(bytes.size()));
+        m_bytes.append(bytes);
+    }
+
+    void writeByte(quint8 byte) { m_bytes.append(char(byte)); }
+
+    void writeLittleEndian(quint32 value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            writeByte(quint8(value >> (8 * i)));
+    }
+
+    // The picture as a bitmap stores it: its length, then a complete BMP file.
+    static QByteArray bitmapData(const QImage &image, const QByteArray &path)
+    {
+        QByteArray file;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "BMP"))
+            throw EStreamError(QStringLiteral("Bitmap %1 cannot be stored")
+                                   .arg(QString::fromLatin1(path)));
+        QByteArray data;
+        for (int i = 0; i < 4; ++i)
+            data.append(char(quint32(file.size()) >> (8 * i)));
+        data.append(file);
+        return data;
+    }
+
+    QByteArray m_bytes;
+};
+
+// ---------------------------------------------------------------------------
+// Reader
+
+class TComponentReader
+{
+public:
+    TComponentReader(QIODevice &device, const TClassRegistry &classes)
+        : m_device(device)
+        , m_classes(classes)
+    {
+    }
+
+    std::unique_ptr<TBaseIndicator> Read()
+    {
+        if (readBytes(Signature.size()) != Signature)
+            throw EStreamError(QStringLiteral("Invalid stream format"));
+        const TRecordHeader header = readRecordHeader(readByte());
+        std::unique_ptr<QObject> object = m_classes.Create(header.ClassName);
+        auto *instrument = qobject_cast<TBaseIndicator *>(object.get());
+        if (!instrument)
+            throw EStreamError(QStringLiteral("Class %1 is not an instrument").arg(header.ClassName));
+        object.release();
+        std::unique_ptr<TBaseIndicator> owned(instrument);
+        readBody(*owned, header);
+        return owned;
+    }
+
+private:
+    struct TRecordHeader
+    {
+        QString ClassName;
+        QString Name;
+    };
+
+    // Prefix, class name and component name of a record whose first byte has
+    // been read already (the list of children tells its end by that byte).
+    TRecordHeader readRecordHeader(quint8 first)
+    {
+        if ((first & PrefixMark) == PrefixMark) {
+            // Inherited and inline records mean nothing to us; the position
+            // of a child among its siblings is not kept either.
+            if ((first & PrefixChildPos) && !integerData(readByte()))
+                throw EStreamError(QStringLiteral("Invalid child position"));
+            first = readByte();
+        }
+        TRecordHeader header;
+        header.ClassName = QString::fromLatin1(readBytes(first));
+        header.Name = QString::fromLatin1(readBytes(readByte()));
+        return header;
+    }
+
+    void readBody(QObject &object, const TRecordHeader &header)
+    {
+        auto *instrument = qobject_cast<TBaseIndicator *>(&object);
+        if (instrument)
+            instrument->BeginLoading();
+        if (!header.Name.isEmpty())
+            object.setObjectName(header.Name);
+        while (const quint8 length = readByte())
+            readProperty(object, readBytes(length));
+        while (const quint8 first = readByte())
+            adoptChild(object, readChild(first));
+        if (instrument)
+            instrument->Loaded();
+    }
+
+    std::unique_ptr<QObject> readChild(quint8 first)
+    {
+        const TRecordHeader header = readRecordHeader(first);
+        std::unique_ptr<QObject> child = m_classes.Create(header.ClassName);
+        readBody(*child, header);
+        return child;
+    }
+
+    // The one place that gives a child record to its owner. No instrument
+    // owns children that it writes yet; the numeric edit's edit box will be
+    // the first, and the instrument will have to say where it goes.
+    [[noreturn]] void adoptChild(QObject &, std::unique_ptr<QObject>)
+    {
+        throw EStreamError(QStringLiteral("Unexpected child component"));
+    }
+
+    // A property entry: the path down through sub-objects, then one value.
+    void readProperty(QObject &root, const QByteArray &path)
+    {
+        const QList<QByteArray> segments = path.split('.');
+        QObject *target = &root;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const QMetaProperty property = findPublished(*target, segments.at(i));
+            if (!property.isValid())
+                throw doesNotExist(path);
+            const TKind kind = kindOf(property);
+            const bool last = i == segments.size() - 1;
+            if (!last && kind == TKind::Object) {
+                target = property.read(target).value<QObject *>();
+                if (!target)
+                    throw doesNotExist(path);
+                continue;
+            }
+            if (!last && kind == TKind::Bitmap && i == segments.size() - 2
+                && segments.at(i + 1).compare(BitmapData, Qt::CaseInsensitive) == 0) {
+                apply(*target, property, readBitmap(path), path);
+                return;
+            }
+            if (!last)
+                throw doesNotExist(path);
+            if (kind == TKind::Object || kind == TKind::Bitmap || kind == TKind::Unsupported)
+                throw invalidValue(path);
+            if (!property.isWritable())
+                throw EStreamError(
+                    QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(path)));
+            apply(*target, property, readValue(kind, property, path), path);
+        }
+    }
+
+    static void apply(QObject &target, const QMetaProperty &property, const QVariant &value,
+                      const QByteArray &path)
+    {
+        if (!property.write(&target, value))
+            throw invalidValue(path);
+    }
+
+    QVariant readValue(TKind kind, const QMetaProperty &property, const QByteArray &path)
+    {
+        const quint8 tag = readByte();
+        switch (kind) {
+        case TKind::Integer:
+            return integerOrThrow(tag, path);
+        case TKind::Float:
+            if (tag == vaExtended)
+                return readExtended();
+            return double(integerOrThrow(tag, path));
+        case TKind::Boolean:
+            if (tag != vaFalse && tag != vaTrue)
+                throw invalidValue(path);
+            return tag == vaTrue;
+        case TKind::Text:
+            return readText(tag, path);
+        case TKind::Enumeration:
+            return variantOf(property.metaType(), enumValue(property.enumerator(),
+                                                            identOrThrow(tag, path), path));
+        case TKind::Set:
+            return variantOf(property.metaType(), readSet(tag, property.enumerator(), path));
+        case TKind::Color:
+            return QVariant::fromValue(
+                ColorFromValue(quint32(namedOrInteger<TColor>(tag, &IdentToColor, path))));
+        case TKind::Charset:
+            return QVariant::fromValue(
+                TFontCharset(ranged(namedOrInteger<TFontCharset>(tag, &IdentToCharset, path), 0,
+                                    255, path)));
+        case TKind::Cursor:
+            return QVariant::fromValue(
+                TCursor(ranged(namedOrInteger<TCursor>(tag, &IdentToCursor, path),
+                               std::numeric_limits<short>::min(),
+                               std::numeric_limits<short>::max(), path)));
+        case TKind::Binary:
+            if (tag != vaBinary)
+                throw invalidValue(path);
+            return readBytes(readLength());
+        case TKind::Bitmap:
+        case TKind::Object:
+        case TKind::Unsupported:
+            break;
+        }
+        throw invalidValue(path);
+    }
+
+    // The integer after an integer tag; nothing for any other tag.
+    std::optional<qint32> integerData(quint8 tag)
+    {
+        switch (tag) {
+        case vaInt8:
+            return qint8(readLittleEndian(1));
+        case vaInt16:
+            return qint16(readLittleEndian(2));
+        case vaInt32:
+            return qint32(readLittleEndian(4));
+        default:
+            return std::nullopt;
+        }
+    }
+
+    qint32 integerOrThrow(quint8 tag, const QByteArray &path)
+    {
+        if (const std::optional<qint32> value = integerData(tag))
+            return *value;
+        throw invalidValue(path);
+    }
+
+    double readExtended()
+    {
+        const QByteArray bytes = readBytes(10);
+        std::array<quint8, 10> extended{};
+        std::memcpy(extended.data(), bytes.constData(), extended.size());
+        return ExtendedToDouble(extended);
+    }
+
+    QString readText(quint8 tag, const QByteArray &path)
+    {
+        QByteArray bytes;
+        if (tag == vaString)
+            bytes = readBytes(readByte());
+        else if (tag == vaLString)
+            bytes = readBytes(readLength());
+        else
+            throw invalidValue(path);
+        QStringDecoder decoder = codePageDecoder();
+        return decoder.decode(bytes);
+    }
+
+    QByteArray identOrThrow(quint8 tag, const QByteArray &path)
+    {
+        if (tag != vaIdent)
+            throw invalidValue(path);
+        return readBytes(readByte());
+    }
+
+    static qint64 enumValue(const QMetaEnum &enumerator, const QByteArray &ident,
+                            const QByteArray &path)
+    {
+        const QString wanted = QString::fromLatin1(ident);
+        for (int i = 0; i < enumerator.keyCount(); ++i)
+            if (wanted.compare(QLatin1String(enumerator.key(i)), Qt::CaseInsensitive) == 0)
+                return enumerator.value(i);
+        throw unknownIdent(ident, path);
+    }
+
+    qint64 readSet(quint8 tag, const QMetaEnum &enumerator, const QByteArray &path)
+    {
+        if (tag != vaSet)
+            throw invalidValue(path);
+        qint64 value = 0;
+        while (const quint8 length = readByte())
+            value |= enumValue(enumerator, readBytes(length), path);
+        return value;
+    }
+
+    template <typename T>
+    qint64 namedOrInteger(quint8 tag, bool (*toValue)(const QString &, T &), const QByteArray &path)
+    {
+        if (tag != vaIdent)
+            return integerOrThrow(tag, path);
+        const QByteArray ident = readBytes(readByte());
+        T value{};
+        if (!toValue(QString::fromLatin1(ident), value))
+            throw unknownIdent(ident, path);
+        return qint64(value);
+    }
+
+    static qint64 ranged(qint64 value, qint64 low, qint64 high, const QByteArray &path)
+    {
+        if (value < low || value > high)
+            throw invalidValue(path);
+        return value;
+    }
+
+    QImage readBitmap(const QByteArray &path)
+    {
+        if (readByte() != vaBinary)
+            throw invalidValue(path);
+        const QByteArray data = readBytes(readLength());
+        if (data.size() < 4)
+            throw invalidBitmap(path);
+        quint32 fileSize = 0;
+        for (int i = 0; i < 4; ++i)
+            fileSize |= quint32(quint8(data.at(i))) << (8 * i);
+        if (fileSize > quint32(data.size() - 4))
+            throw invalidBitmap(path);
+        if (fileSize == 0)
+            return {};
+        QImage image;
+        if (!image.loadFromData(data.mid(4, qsizetype(fileSize)), "BMP"))
+            throw invalidBitmap(path);
+        return image;
+    }
+
+    // --- bytes -------------------------------------------------------------
+
+    quint8 readByte()
+    {
+        char byte;
+        if (!m_device.getChar(&byte))
+            throw readError();
+        return quint8(byte);
+    }
+
+    quint32 readLittleEndian(int size)
+    {
+        const QByteArray bytes = readBytes(size);
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= quint32(quint8(bytes.at(i))) << (8 * i);
+        return value;
+    }
+
+    qint64 readLength() { return readLittleEndian(4); }
+
+    // Exactly `count` bytes. A length comes from the stream and may be
+    // anything: on a device with a size it is checked against what is left,
+    // and every device is read in bounded pieces, so a false length costs
+    // no more memory than the bytes that are really there.
+    QByteArray readBytes(qint64 count)
+    {
+        constexpr qint64 Piece = 64 * 1024;
+        if (count > Piece && !m_device.isSequential() && count > m_device.size() - m_device.pos())
+            throw readError();
+        QByteArray bytes;
+        while (bytes.size() < count) {
+            const QByteArray piece = m_device.read(std::min(Piece, count - bytes.size()));
+            if (piece.isEmpty())
+                throw readError();
+            bytes.append(piece);
+        }
+        return bytes;
+    }
+
+    // --- errors ------------------------------------------------------------
+
+    static EStreamError readError() { return EStreamError(QStringLiteral("Stream read error")); }
+
+    static EStreamError doesNotExist(const QByteArray &path)
+    {
+        return EStreamError(
+            QStringLiteral("Property %1 does not exist").arg(QString::fromLatin1(path)));
+    }
+
+    static EStreamError invalidValue(const QByteArray &path)
+    {
+        return EStreamError(
+            QStringLiteral("Invalid value for property %1").arg(QString::fromLatin1(path)));
+    }
+
+    static EStreamError unknownIdent(const QByteArray &ident, const QByteArray &path)
+    {
+        return EStreamError(QStringLiteral("Unknown identifier %1 for property %2")
+                                .arg(QString::fromLatin1(ident), QString::fromLatin1(path)));
+    }
+
+    static EStreamError invalidBitmap(const QByteArray &path)
+    {
+        return EStreamError(
+            QStringLiteral("Invalid bitmap in property %1").arg(QString::fromLatin1(path)));
+    }
+
+    QIODevice &m_device;
+    const TClassRegistry &m_classes;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The module's entry points
+
+namespace ComponentStream {
+
+void WriteComponent(QIODevice &device, const TBaseIndicator &instrument)
+{
+    const QByteArray bytes = ComponentBytes(instrument);
+    if (device.write(bytes) != bytes.size())
+        throw EStreamError(QStringLiteral("Stream write error"));
+}
+
+QByteArray ComponentBytes(const TBaseIndicator &instrument)
+{
+    return TComponentWriter().Write(instrument);
+}
+
+std::unique_ptr<TBaseIndicator> ReadComponent(QIODevice &device, const TClassRegistry &classes)
+{
+    return TComponentReader(device, classes).Read();
+}
+
+std::unique_ptr<TBaseIndicator> ComponentFromBytes(const QByteArray &bytes,
+                                                   const TClassRegistry &classes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadComponent(buffer, classes);
+}
+
+bool IsPropertyStored(const QObject &object, const char *propertyName)
+{
+    const QMetaObject *meta = object.metaObject();
+    const int index = meta->indexOfProperty(propertyName);
+    if (index >= 0 && !meta->property(index).isStored())
+        return false;
+    const QByteArray signature = "is" + QByteArray(propertyName) + "Stored()";
+    const int methodIndex = meta->indexOfMethod(signature.constData());
+    if (methodIndex < 0)
+        return true;
+    const QMetaMethod method = meta->method(methodIndex);
+    if (method.returnMetaType() != QMetaType::fromType<bool>())
+        return true;
+    bool stored = true;
+    // The stored functions are const; invoking needs a plain pointer.
+    method.invoke(const_cast<QObject *>(&object), Qt::DirectConnection,
+                  Q_RETURN_ARG(bool, stored));
+    return stored;
+}
+
+} // namespace ComponentStream

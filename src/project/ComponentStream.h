@@ -47,8 +47,15 @@ public:
         RegisterClass(T::staticMetaObject, [] { return std::make_unique<T>(); });
     }
 
+    // A class the stream knows by name only (no meta-object of its own is
+    // registered, so no ancestors either). Registering the name again is
+    // fine; a name that a meta-object holds is an error.
+    void RegisterClassName(const QString &className, Factory factory = {});
+
     bool IsRegistered(const QString &className) const;
     // A new object of the class; EStreamError for an unknown or abstract class.
+    // A class registered without a factory (an ancestor) is made through its
+    // Q_INVOKABLE constructor when it declares one.
     std::unique_ptr<QObject> Create(const QString &className) const;
 
 private:
@@ -57,6 +64,8 @@ private:
         const QMetaObject *Meta = nullptr;
         Factory Create;
     };
+    void addEntry(const QString &className, const QMetaObject *meta, Factory factory);
+
     QHash<QString, Entry> m_classes;
 };
 
