@@ -1,5 +1,8 @@
 #include "MainForm.h"
 
+#include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorLabel.h"
+#include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Cursors.h"
@@ -11,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -29,6 +34,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -43,6 +49,8 @@ constexpr QSize ToolButtonSize(32, 31);
 constexpr QSize ToolIconSize(25, 25);
 constexpr QSize RunIconSize(16, 16);
 constexpr int RoomImage = 0;
+// Tree images from this one on stand for control instruments.
+constexpr int FirstControlImage = 7;
 constexpr int NoImage = -1;
 constexpr const char *TagProperty = "Tag";
 
@@ -77,33 +85,129 @@ void FitColumn(QTreeWidget *list)
     list->setColumnWidth(0, list->width() - 4);
 }
 
-// A renamed tree label goes through the main window's rules before it is
-// written, so the root and the link nodes can refuse the new text.
-class TTreeLabelDelegate final : public QStyledItemDelegate
+// A new label goes through the main window's rules before it is written: the
+// tree's root and link nodes refuse it, a variable's name is made unique.
+class TLabelDelegate final : public QStyledItemDelegate
 {
 public:
-    TTreeLabelDelegate(TMainForm &main, QTreeWidget &tree)
-        : QStyledItemDelegate(&tree), m_main(main), m_tree(tree)
+    using TEdited = std::function<void(QTreeWidgetItem *item, QString &text)>;
+
+    TLabelDelegate(QTreeWidget &view, TEdited edited)
+        : QStyledItemDelegate(&view), m_view(view), m_edited(std::move(edited))
     {
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        QTreeWidgetItem *node = m_tree.itemFromIndex(index);
-        if (!line || !node) {
+        QTreeWidgetItem *item = m_view.itemFromIndex(index);
+        if (!line || !item) {
             QStyledItemDelegate::setModelData(editor, model, index);
             return;
         }
         QString text = line->text();
-        m_main.ProjectTreeViewEdited(node, text);
+        m_edited(item, text);
         model->setData(index, text, Qt::EditRole);
     }
 
 private:
-    TMainForm &m_main;
-    QTreeWidget &m_tree;
+    QTreeWidget &m_view;
+    TEdited m_edited;
 };
+
+// Marks a drag that carries a variable from one of the two lists.
+constexpr const char *VariableDragFormat = "application/x-tarvel-variable";
+
+// A variable list whose drags link the variable to an instrument of the tree.
+class TVariableList final : public QTreeWidget
+{
+public:
+    explicit TVariableList(std::function<void(TVariableList *list, bool started)> dragged)
+        : m_dragged(std::move(dragged))
+    {
+    }
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        QMimeData *data = QTreeWidget::mimeData(items);
+        if (data)
+            data->setData(QString::fromLatin1(VariableDragFormat), QByteArray());
+        return data;
+    }
+
+    void startDrag(Qt::DropActions) override
+    {
+        m_dragged(this, true);
+        // Only ever a copy: a move would take the entry out of the list once the tree took it.
+        QTreeWidget::startDrag(Qt::CopyAction);
+        m_dragged(this, false);
+    }
+
+private:
+    std::function<void(TVariableList *list, bool started)> m_dragged;
+};
+
+// Takes every drag over the project tree, so that nothing but a variable
+// lands there and a variable only on an instrument of its kind.
+class TTreeDropFilter final : public QObject
+{
+public:
+    explicit TTreeDropFilter(TMainForm &main)
+        : QObject(main.ProjectTreeView), m_main(main)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            dragEvent(static_cast<QDropEvent *>(event));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void dragEvent(QDropEvent *event)
+    {
+        if (!event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(VariableDragFormat))) {
+            event->ignore();
+            return;
+        }
+        // Refusing the enter would stop the moves that tell node from node.
+        if (event->type() == QEvent::DragEnter) {
+            event->acceptProposedAction();
+            return;
+        }
+        QTreeWidgetItem *node = m_main.ProjectTreeView->itemAt(event->position().toPoint());
+        if (!m_main.ProjectTreeViewDragOver(node)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            m_main.ProjectTreeViewDragDrop(node);
+    }
+
+    TMainForm &m_main;
+};
+
+// A new instrument starts with a variable of its own, already in the first
+// exchange file of its direction.
+void GiveOwnVariable(TMainForm &main, void (TMainForm::*add)(), QTreeWidget *list,
+                     QList<TFileDescription> &files, TBaseIndicator *instrument)
+{
+    (main.*add)();
+    QTreeWidgetItem *variable = list->topLevelItem(list->topLevelItemCount() - 1);
+    main.MakeLink(variable, instrument);
+    if (!files.isEmpty())
+        files.first().Vars.append(Variables::Number(variable));
+}
 
 // A plain box with the program's name and version until the animated one exists.
 void RunAboutBox(QWidget *parent)
@@ -157,6 +261,9 @@ void TMainForm::FormCreate()
     Loading = false;
     ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     ProjectFileName.clear();
+
+    // The instrument classes that project files, panel files and the clipboard may name.
+    Classes.RegisterClass<TIndicatorLabel>();
 
     RoomClosed = false;
     Rooms.clear();
@@ -278,7 +385,10 @@ void TMainForm::buildClientArea()
     ProjectTreeView->setIndentation(28);
     // A double click opens the room, so labels are edited by F2 or a second click.
     ProjectTreeView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    ProjectTreeView->setItemDelegate(new TTreeLabelDelegate(*this, *ProjectTreeView));
+    ProjectTreeView->setItemDelegate(new TLabelDelegate(
+        *ProjectTreeView, [this](QTreeWidgetItem *node, QString &text) { ProjectTreeViewEdited(node, text); }));
+    ProjectTreeView->viewport()->setAcceptDrops(true);
+    ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this));
     connect(ProjectTreeView, &QTreeWidget::itemDoubleClicked, this, [this] { ProjectTreeViewDblClick(); });
 
     OutListView = buildVariableList(QStringLiteral("Выходы"), true);
@@ -314,7 +424,14 @@ void TMainForm::buildClientArea()
 
 QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSelect)
 {
-    auto *list = new QTreeWidget;
+    auto *list = new TVariableList([this](TVariableList *dragged, bool started) {
+        if (!started)
+            InListViewEndDrag();
+        else if (dragged == InListView)
+            InListViewStartDrag();
+        else
+            OutListViewStartDrag();
+    });
     list->setColumnCount(1);
     list->setHeaderLabels({caption});
     // The column fills the list (see eventFilter), however narrow the splitters leave it.
@@ -329,6 +446,14 @@ QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSele
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragOnly);
     list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    list->setItemDelegate(
+        new TLabelDelegate(*list, [this](QTreeWidgetItem *entry, QString &text) { InListViewEdited(entry, text); }));
+    connect(list, &QTreeWidget::itemEntered, this, [this, list](QTreeWidgetItem *entry) {
+        if (list == InListView)
+            InListViewMouseMove(entry);
+        else
+            OutListViewMouseMove(entry);
+    });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint &pos) { showListPopup(list, pos); });
@@ -662,16 +787,24 @@ void TMainForm::AddControl(int, const QString &className)
     QTreeWidgetItem *roomNode = RoomNode(CurrentRoom);
     if (!roomNode)
         return;
-    addTreeNode(roomNode, className, SelectIndicator(className));
+    const int image = SelectIndicator(className);
+    addTreeNode(roomNode, className, image);
+    // A project being read brings its own variables and links.
+    if (Loading)
+        return;
+    const TCRForm *room = Room(CurrentRoom);
+    TBaseIndicator *instrument = room ? room->Instrument(room->InstrumentCount() - 1) : nullptr;
+    if (!instrument)
+        return;
+    if (image >= FirstControlImage)
+        GiveOwnVariable(*this, &TMainForm::AddOutPut, OutListView, OutFiles, instrument);
+    else
+        GiveOwnVariable(*this, &TMainForm::AddInput, InListView, InFiles, instrument);
 }
 
 void TMainForm::DelControl(int room, int instrument)
 {
     delete InstrumentNode(room, instrument);
-}
-
-void TMainForm::FreeLink(TBaseIndicator *)
-{
 }
 
 void TMainForm::ProjectTreeViewEdited(QTreeWidgetItem *node, QString &text)
@@ -724,20 +857,42 @@ void TMainForm::TimeIntervalClick()
 {
 }
 
+// One handler for the pop-up and the menu: the menu follows the pop-up's last use.
 void TMainForm::AddInput1Click()
 {
+    if (m_popupList == OutListView)
+        AddOutPut();
+    else
+        AddInput();
 }
 
 void TMainForm::AddOutput1Click()
 {
+    AddOutPut();
 }
 
 void TMainForm::Delete1Click()
 {
+    QTreeWidgetItem *entry = m_popupList ? m_popupList->currentItem() : nullptr;
+    if (!entry)
+        return;
+    const int kind = m_popupList == OutListView ? 1 : 0;
+    FreeIndicator(entry, kind);
+    DeleteVarFromFile(entry, kind);
+    const size_t number = size_t(Variables::Number(entry));
+    if (kind == 0 && number < InValues.size())
+        InValues.erase(InValues.begin() + std::ptrdiff_t(number));
+    else if (kind == 1 && number < OutValues.size())
+        OutValues.erase(OutValues.begin() + std::ptrdiff_t(number));
+    delete entry;
 }
 
-void TMainForm::InListPopupMenuPopup(QTreeWidget *)
+// The list the pop-up opens over is the one the right button gave the focus.
+void TMainForm::InListPopupMenuPopup(QTreeWidget *list)
 {
+    if (list == InListView || list == OutListView)
+        m_popupList = list;
+    PopupDelete->setEnabled(m_popupList && m_popupList->currentItem());
 }
 
 void TMainForm::HelpTBClick()

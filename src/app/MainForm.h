@@ -223,6 +223,9 @@ public:
     void DisplayTimerTimer();
     void CreateDefaultOutInFiles();
     void OpenInputsFile(const QString &name, QTreeWidget *list);
+    // The ExchangeTimer interval; while the exchange runs, 0 stops the
+    // exchange ticks and any other value starts them again.
+    void setExchangeInterval(int milliseconds);
 
     // The tree image of an instrument class (greater than 6 = control).
     static int SelectIndicator(const QString &className);
@@ -301,6 +304,8 @@ private:
     void chooseDefaultProjectName();
 
     TCreateCRDlg *m_createDlg = nullptr;
+    // The variable list the pop-up menu last opened over.
+    QTreeWidget *m_popupList = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QTextBrowser *m_help = nullptr;
 };

@@ -1,0 +1,357 @@
+// Links between variables and instruments, and the tree level that mirrors them.
+#include "Variables.h"
+
+#include "app/MainForm.h"
+#include "instruments/BaseIndicator.h"
+#include "rooms/CRForm.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+using namespace Variables;
+
+namespace {
+
+constexpr int InputLinkImage = 12;
+constexpr int OutputLinkImage = 13;
+const QString NoLinksHint = QStringLiteral("No links");
+// What an output says once its instrument is gone.
+const QString FreedOutputSubItem = QStringLiteral("No Links");
+
+// The recorder takes any number of inputs; its class is known here by name only.
+bool IsRecorder(const TBaseIndicator *instrument)
+{
+    return instrument->inherits("TIndicatorGraph");
+}
+
+bool IsDisplay(const TBaseIndicator *instrument)
+{
+    return instrument->Mode() == TBaseIndicator::Indicator;
+}
+
+void AddLinkNode(const TMainForm &main, QTreeWidgetItem *node, const QString &name, int image)
+{
+    auto *link = new QTreeWidgetItem(node, QStringList{name});
+    // Editable like every node: the tree's own rule turns a link's new label down.
+    link->setFlags(link->flags() | Qt::ItemIsEditable);
+    link->setIcon(0, main.TreeViewImLIst.value(image));
+}
+
+bool HasChildNamed(const QTreeWidgetItem *node, const QString &name)
+{
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == name)
+            return true;
+    return false;
+}
+
+void DeleteChildrenNamed(QTreeWidgetItem *node, const QString &name)
+{
+    for (int i = node ? node->childCount() - 1 : -1; i >= 0; --i)
+        if (node->child(i)->text(0) == name)
+            delete node->child(i);
+}
+
+QTreeWidgetItem *NodeOf(const TMainForm &main, const TLinkRecord &record)
+{
+    return main.InstrumentNode(record.Room, record.Instrument);
+}
+
+// The link dialog shows where a variable goes as "room caption/class name".
+QString PlaceText(const TMainForm &main, const TLinkRecord &place, const TBaseIndicator *instrument)
+{
+    const TCRForm *room = main.Room(place.Room);
+    return (room ? room->Caption() : QString()) + QLatin1Char('/')
+        + QString::fromLatin1(instrument->metaObject()->className());
+}
+
+double *InputSlot(const TMainForm &main, const QTreeWidgetItem *input)
+{
+    const int number = Number(input);
+    return number >= 0 && size_t(number) < main.InValues.size() ? main.InValues[size_t(number)].get() : nullptr;
+}
+
+void SetOutputSlot(TMainForm &main, const QTreeWidgetItem *output, double *slot)
+{
+    const int number = Number(output);
+    if (number >= 0 && size_t(number) < main.OutValues.size())
+        main.OutValues[size_t(number)] = slot;
+}
+
+// A recorder lets go of an input's slot as its main value. The lines it feeds
+// come with the recorder class, which keeps them in step through DeleteLine.
+void ReleaseRecorderSlot(TBaseIndicator *recorder, const double *slot)
+{
+    if (slot && recorder->ValueSlot() == slot)
+        recorder->setValueSlot(nullptr);
+}
+
+template<typename Change>
+void ForEachInput(const TMainForm &main, Change change)
+{
+    for (int i = 0; i < main.InListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *input = main.InListView->topLevelItem(i);
+        if (std::optional<TLinkList> links = InputLinks(input)) {
+            change(input, *links);
+            setInputLinks(input, links);
+        }
+    }
+}
+
+template<typename Change>
+void ForEachLinkedOutput(const TMainForm &main, Change change)
+{
+    for (int i = 0; i < main.OutListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *output = main.OutListView->topLevelItem(i);
+        if (const std::optional<TLinkRecord> link = OutputLink(output))
+            change(output, *link);
+    }
+}
+
+// The output's instrument is gone: no record, no slot, and the link dialog says so.
+void FreeOutput(TMainForm &main, QTreeWidgetItem *output)
+{
+    setOutputLink(output, std::nullopt);
+    SetOutputSlot(main, output, nullptr);
+    QStringList subItems = SubItems(output);
+    if (subItems.isEmpty())
+        subItems << FreedOutputSubItem;
+    else
+        subItems[0] = FreedOutputSubItem;
+    setSubItems(output, subItems);
+}
+
+// A display instrument shows one input: linking it again moves it.
+void LinkDisplay(TMainForm &main, QTreeWidgetItem *input, TBaseIndicator *instrument, const TLinkRecord &place,
+                 QTreeWidgetItem *node)
+{
+    if (node->childCount() > 0) {
+        instrument->setValueSlot(nullptr);
+        const QString previous = node->child(0)->text(0);
+        ForEachInput(main, [&](QTreeWidgetItem *other, TLinkList &links) {
+            if (Name(other) == previous)
+                links.removeAll(place);
+        });
+        delete node->child(0);
+    }
+    AddLinkNode(main, node, Name(input), InputLinkImage);
+    TLinkList links = InputLinks(input).value_or(TLinkList());
+    if (links.contains(place)) {
+        setInputLinks(input, links);
+        return;
+    }
+    links.append(place);
+    setInputLinks(input, links);
+    setSubItems(input, SubItems(input) << PlaceText(main, place, instrument));
+    instrument->setHint(Name(input));
+    instrument->setTag(Number(input));
+    instrument->setValueSlot(InputSlot(main, input));
+}
+
+// A control instrument carries any number of outputs, all reading its one slot.
+void LinkControl(TMainForm &main, QTreeWidgetItem *output, TBaseIndicator *instrument, const TLinkRecord &place,
+                 QTreeWidgetItem *node)
+{
+    const QString name = Name(output);
+    if (HasChildNamed(node, name))
+        return;
+    AddLinkNode(main, node, name, OutputLinkImage);
+    // The output leaves the instrument it had; never the new node just added.
+    if (const std::optional<TLinkRecord> old = OutputLink(output); old && *old != place)
+        DeleteChildrenNamed(NodeOf(main, *old), name);
+    setOutputLink(output, place);
+    QStringList subItems = SubItems(output);
+    const QString text = PlaceText(main, place, instrument);
+    if (subItems.isEmpty())
+        subItems << text;
+    else
+        subItems[0] = text;
+    setSubItems(output, subItems);
+    instrument->setHint(instrument->Hint() == NoLinksHint ? name : instrument->Hint() + QLatin1Char('/') + name);
+    SetOutputSlot(main, output, instrument->ValueSlot());
+    instrument->OnChange = [&main](TBaseIndicator *sender) { main.UpdateOutFile(sender); };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Where instruments are
+
+TBaseIndicator *TMainForm::InstrumentAt(const TLinkRecord &record) const
+{
+    const TCRForm *room = Room(record.Room);
+    return room ? room->Instrument(record.Instrument) : nullptr;
+}
+
+std::optional<TLinkRecord> TMainForm::PlaceOf(const TBaseIndicator *instrument) const
+{
+    for (int i = 0; instrument && i < Rooms.size(); ++i) {
+        const TCRForm *room = Rooms[i];
+        if (const int index = room ? room->IndexOf(instrument) : -1; index >= 0)
+            return TLinkRecord{i + 1, index};
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Linking and unlinking
+
+void TMainForm::MakeLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
+{
+    if (!variable || !instrument)
+        return;
+    const std::optional<TLinkRecord> place = PlaceOf(instrument);
+    QTreeWidgetItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
+    if (!node)
+        return;
+    if (IsRecorder(instrument)) {
+        MakeLinkToGraph(variable, instrument);
+        return;
+    }
+    // An input on a control instrument, or an output on a display, would break the slots.
+    const bool display = IsDisplay(instrument);
+    if (variable->treeWidget() != (display ? InListView : OutListView))
+        return;
+    if (display)
+        LinkDisplay(*this, variable, instrument, *place, node);
+    else
+        LinkControl(*this, variable, instrument, *place, node);
+}
+
+void TMainForm::MakeLinkToGraph(QTreeWidgetItem *input, TBaseIndicator *recorder)
+{
+    if (!input || !recorder || input->treeWidget() != InListView)
+        return;
+    const std::optional<TLinkRecord> place = PlaceOf(recorder);
+    QTreeWidgetItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
+    if (!node)
+        return;
+    TLinkList links = InputLinks(input).value_or(TLinkList());
+    setInputLinks(input, links);
+    if (links.contains(*place))
+        return;
+    AddLinkNode(*this, node, Name(input), InputLinkImage);
+    links.append(*place);
+    setInputLinks(input, links);
+    setSubItems(input, SubItems(input) << PlaceText(*this, *place, recorder));
+    recorder->setHint(Name(input));
+    recorder->setTag(Number(input));
+    // The first input is the main value. Further inputs feed lines, which the
+    // recorder class adds (or fills while a project is read); until a recorder
+    // has lines, they stay linked in the records and the tree only.
+    if (!recorder->ValueSlot())
+        recorder->setValueSlot(InputSlot(*this, input));
+}
+
+void TMainForm::BreakLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
+{
+    if (!variable || !instrument)
+        return;
+    const std::optional<TLinkRecord> place = PlaceOf(instrument);
+    if (!place)
+        return;
+    QTreeWidgetItem *node = InstrumentNode(place->Room, place->Instrument);
+    const QString name = Name(variable);
+    if (IsDisplay(instrument)) {
+        if (variable->treeWidget() != InListView)
+            return;
+        if (std::optional<TLinkList> links = InputLinks(variable)) {
+            links->removeAll(*place);
+            setInputLinks(variable, links);
+            DeleteChildrenNamed(node, name);
+        }
+        double *slot = InputSlot(*this, variable);
+        if (IsRecorder(instrument))
+            ReleaseRecorderSlot(instrument, slot);
+        else if (slot && instrument->ValueSlot() == slot)
+            instrument->setValueSlot(nullptr);
+        return;
+    }
+    if (variable->treeWidget() != OutListView)
+        return;
+    if (const std::optional<TLinkRecord> link = OutputLink(variable)) {
+        if (*link == *place) {
+            setOutputLink(variable, std::nullopt);
+            SetOutputSlot(*this, variable, nullptr);
+        }
+        DeleteChildrenNamed(node, name);
+    }
+}
+
+void TMainForm::FreeLink(TBaseIndicator *instrument)
+{
+    const std::optional<TLinkRecord> place = instrument ? PlaceOf(instrument) : std::nullopt;
+    if (!place)
+        return;
+    if (IsDisplay(instrument)) {
+        ForEachInput(*this, [&](QTreeWidgetItem *, TLinkList &links) { links.removeAll(*place); });
+    } else {
+        ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, const TLinkRecord &link) {
+            if (link == *place)
+                FreeOutput(*this, output);
+        });
+    }
+    UpdateIndicatorIndex(place->Room, place->Instrument);
+}
+
+void TMainForm::UpdateIndicatorIndex(int room, int instrument)
+{
+    const auto renumber = [room, instrument](TLinkRecord &record) {
+        if (record.Room == room && record.Instrument > instrument)
+            --record.Instrument;
+    };
+    ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, TLinkRecord link) {
+        renumber(link);
+        setOutputLink(output, link);
+    });
+    ForEachInput(*this, [&](QTreeWidgetItem *, TLinkList &links) {
+        for (TLinkRecord &record : links)
+            renumber(record);
+    });
+}
+
+// The room's instruments are gone with its window: their links go the way
+// FreeLink takes them for one instrument, and the later rooms move up by one.
+void TMainForm::RoomRemoved(int room)
+{
+    ForEachInput(*this, [room](QTreeWidgetItem *, TLinkList &links) {
+        links.removeIf([room](const TLinkRecord &record) { return record.Room == room; });
+        for (TLinkRecord &record : links)
+            if (record.Room > room)
+                --record.Room;
+    });
+    ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, TLinkRecord link) {
+        if (link.Room == room) {
+            FreeOutput(*this, output);
+        } else if (link.Room > room) {
+            --link.Room;
+            setOutputLink(output, link);
+        }
+    });
+}
+
+void TMainForm::FreeIndicator(QTreeWidgetItem *variable, int kind)
+{
+    if (!variable)
+        return;
+    const QString name = Name(variable);
+    if (kind == 1) {
+        if (const std::optional<TLinkRecord> link = OutputLink(variable))
+            DeleteChildrenNamed(NodeOf(*this, *link), name);
+        return;
+    }
+    const std::optional<TLinkList> links = InputLinks(variable);
+    if (!links)
+        return;
+    double *slot = InputSlot(*this, variable);
+    for (const TLinkRecord &record : *links) {
+        DeleteChildrenNamed(NodeOf(*this, record), name);
+        TBaseIndicator *instrument = InstrumentAt(record);
+        if (!instrument)
+            continue;
+        if (IsRecorder(instrument))
+            ReleaseRecorderSlot(instrument, slot);
+        else if (IsDisplay(instrument))
+            instrument->setValueSlot(nullptr);
+    }
+}
