@@ -1,10 +1,10 @@
 #include "MainForm.h"
 
 #include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorLabel.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "rooms/InstrumentKinds.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 
@@ -263,7 +263,7 @@ void TMainForm::FormCreate()
     ProjectFileName.clear();
 
     // The instrument classes that project files, panel files and the clipboard may name.
-    Classes.RegisterClass<TIndicatorLabel>();
+    RegisterInstrumentClasses(Classes);
 
     RoomClosed = false;
     Rooms.clear();
