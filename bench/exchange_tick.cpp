@@ -1,0 +1,199 @@
+// One exchange tick over 10 input and 10 output files of 1,000 variables
+// each, with an output change pending so the outputs are written too, beside
+// the same bytes moved with plain pread/pwrite on the same files in the same
+// run. The figure that matters is the ratio printed at the end.
+#include "app/MainForm.h"
+#include "toolkit/Dialogs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int FileCount = 10;
+constexpr int VariablesPerFile = 1000;
+constexpr int Repetitions = 10;
+constexpr qint64 FileSize = 4 + 8 * VariablesPerFile;
+
+QByteArray ExchangeFile(int first)
+{
+    QByteArray bytes(FileSize, Qt::Uninitialized);
+    qToLittleEndian<qint32>(VariablesPerFile, bytes.data());
+    for (int j = 0; j < VariablesPerFile; ++j)
+        qToLittleEndian<quint64>(std::bit_cast<quint64>(double(first + j) * 0.25), bytes.data() + 4 + 8 * j);
+    return bytes;
+}
+
+// The files and a running exchange over them, built once. Every input and
+// every output has a variable of its own; the outputs read slots held here,
+// as they would read the slots of control instruments.
+struct TRig
+{
+    QTemporaryDir Dir;
+    TScopedScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Main;
+    std::vector<double> ControlSlots = std::vector<double>(size_t(FileCount) * VariablesPerFile, 1.5);
+    std::vector<int> InputFds;
+    std::vector<int> OutputFds;
+
+    TRig()
+    {
+        Main = std::make_unique<TMainForm>();
+        Main->ProgramDir = Dir.path() + QLatin1Char('/');
+        for (int k = 0; k < FileCount; ++k) {
+            Main->InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Main->InValues.size()));
+            Main->OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Main->OutValues.size()));
+            for (int j = 0; j < VariablesPerFile; ++j) {
+                Main->InValues.push_back(std::make_unique<double>(0.0));
+                Main->OutValues.push_back(&ControlSlots[Main->OutValues.size()]);
+            }
+        }
+        Main->StartExchange();
+        for (const TFileDescription &file : Main->InFiles)
+            InputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDONLY));
+        for (const TFileDescription &file : Main->OutFiles)
+            OutputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDWR));
+    }
+
+    ~TRig()
+    {
+        for (int fd : InputFds)
+            ::close(fd);
+        for (int fd : OutputFds)
+            ::close(fd);
+        Main->StopExchange();
+        Main->ProjectFileName.clear();
+    }
+
+    bool running() const { return Main->ExchangeRunning && Main->InHandles.size() == size_t(FileCount); }
+
+private:
+    TFileDescription makeFile(const QString &name, int k, size_t firstVariable)
+    {
+        TFileDescription file{Dir.filePath(name), {}};
+        QFile out(file.FilePath);
+        out.open(QIODevice::WriteOnly);
+        out.write(ExchangeFile(k * VariablesPerFile));
+        for (int j = 0; j < VariablesPerFile; ++j)
+            file.Vars.append(qint32(firstVariable) + j);
+        return file;
+    }
+};
+
+std::unique_ptr<TRig> g_rig;
+
+TRig &Rig()
+{
+    if (!g_rig)
+        g_rig = std::make_unique<TRig>();
+    return *g_rig;
+}
+
+constexpr qint64 BytesPerTick = FileCount * (FileSize - 4) + FileCount * FileSize;
+
+void BM_ExchangeTick(benchmark::State &state)
+{
+    TRig &rig = Rig();
+    if (!rig.running()) {
+        state.SkipWithError("the exchange did not start");
+        return;
+    }
+    for (auto _ : state) {
+        rig.Main->OutputsChanged = true;
+        rig.Main->ExchangeTimerTimer();
+    }
+    benchmark::DoNotOptimize(*rig.Main->InValues.back());
+    state.SetBytesProcessed(state.iterations() * BytesPerTick);
+}
+
+// The same bytes with one system call per file: what any tick has to pay.
+void BM_RawPreadPwrite(benchmark::State &state)
+{
+    TRig &rig = Rig();
+    std::vector<char> inputs(size_t(FileSize - 4));
+    const QByteArray outputs = ExchangeFile(0);
+    for (auto _ : state) {
+        for (int fd : rig.InputFds)
+            benchmark::DoNotOptimize(::pread(fd, inputs.data(), inputs.size(), 4));
+        for (int fd : rig.OutputFds)
+            benchmark::DoNotOptimize(::pwrite(fd, outputs.constData(), size_t(outputs.size()), 0));
+    }
+    state.SetBytesProcessed(state.iterations() * BytesPerTick);
+}
+
+#define EXCHANGE_BENCHMARK(name) \
+    BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(Repetitions)->ReportAggregatesOnly(true)
+
+EXCHANGE_BENCHMARK(BM_ExchangeTick);
+EXCHANGE_BENCHMARK(BM_RawPreadPwrite);
+
+// Prints the usual table, then the two medians side by side as a ratio.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto tick = m_medians.find("BM_ExchangeTick");
+        const auto raw = m_medians.find("BM_RawPreadPwrite");
+        if (tick == m_medians.end() || raw == m_medians.end() || raw->second <= 0)
+            return;
+        std::printf("\n%d input and %d output files of %d variables\n", FileCount, FileCount, VariablesPerFile);
+        std::printf("tick median %.2f us   pread/pwrite median %.2f us   ratio %.2f\n", tick->second, raw->second,
+                    tick->second / raw->second);
+    }
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The repetitions of the tick and of the baseline run interleaved unless
+    // told otherwise, so that a machine busy with something else slows both
+    // alike and the ratio stays meaningful.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const auto chosen = [](const char *arg) {
+        return std::string_view(arg).starts_with("--benchmark_enable_random_interleaving");
+    };
+    if (std::none_of(args.begin(), args.end(), chosen))
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // The window and its handles go before the application does.
+    g_rig.reset();
+    return 0;
+}

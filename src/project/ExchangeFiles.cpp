@@ -1,0 +1,214 @@
+#include "ExchangeFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QtEndian>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace ExchangeFiles {
+
+namespace {
+
+constexpr double LegacyValue = 0.5;
+
+qsizetype Clamped(qsizetype upTo, const QList<qint32> &vars)
+{
+    return std::clamp<qsizetype>(upTo, 0, vars.size());
+}
+
+double FromFile(const char *bytes)
+{
+    return std::bit_cast<double>(qFromLittleEndian<quint64>(bytes));
+}
+
+void ToFile(double value, char *bytes)
+{
+    qToLittleEndian<quint64>(std::bit_cast<quint64>(value), bytes);
+}
+
+// A value cut by the end of the file: the bytes that are there replace the
+// low-order bytes of the slot (the file is little-endian), the rest stay.
+double WithLeadingBytes(double old, const char *bytes, qint64 present)
+{
+    char merged[ValueSize];
+    ToFile(old, merged);
+    std::memcpy(merged, bytes, size_t(present));
+    return FromFile(merged);
+}
+
+// The slots as a plain array for the value loops: a store through a char or
+// double pointer might, for all the compiler knows, change the vector, which
+// it would then read again at every value.
+template<typename TSlot>
+class TSlotView
+{
+public:
+    explicit TSlotView(const std::vector<TSlot> &valueSlots)
+        : m_data(valueSlots.data())
+        , m_count(quint32(std::min<size_t>(valueSlots.size(), size_t(std::numeric_limits<qint32>::max()) + 1)))
+    {
+    }
+
+    // The slot a variable number names, or nullptr for a number that names
+    // none. A negative number turns into one above every nameable slot, so
+    // one comparison rejects both kinds.
+    double *operator[](qint32 number) const
+    {
+        return quint32(number) < m_count ? SlotPointer(m_data[quint32(number)]) : nullptr;
+    }
+
+private:
+    static double *SlotPointer(const std::unique_ptr<double> &slot) { return slot.get(); }
+    static double *SlotPointer(double *slot) { return slot; }
+
+    const TSlot *m_data;
+    quint32 m_count;
+};
+
+// Positioned transfers: on POSIX one pread or pwrite per file and tick, with
+// no seek before it. The files are opened unbuffered, so QFile keeps nothing
+// that these could leave stale.
+qint64 ReadAt(QFile &file, qint64 offset, char *data, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    if (const int fd = file.handle(); fd >= 0) {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(fd, data + done, size_t(size - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+#endif
+    return file.seek(offset) ? file.read(data, size) : -1;
+}
+
+void WriteAt(QFile &file, qint64 offset, const char *data, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    if (const int fd = file.handle(); fd >= 0) {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            done += put;
+        }
+        return;
+    }
+#endif
+    if (file.seek(offset))
+        file.write(data, size);
+}
+
+} // namespace
+
+bool OpenExisting(QFile &file, QIODevice::OpenMode mode)
+{
+    // QFile adds Truncate to a bare WriteOnly; reading as well keeps the
+    // bytes beyond our values.
+    if (mode & QIODevice::WriteOnly)
+        mode |= QIODevice::ReadOnly;
+    return file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+}
+
+qsizetype FirstUnknown(const QList<qint32> &vars, size_t count)
+{
+    const auto unknown = [count](qint32 number) { return number < 0 || size_t(number) >= count; };
+    return std::find_if(vars.cbegin(), vars.cend(), unknown) - vars.cbegin();
+}
+
+void ReadInputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, TInputSlots &valueSlots)
+{
+    const qsizetype n = Clamped(upTo, vars);
+    if (n == 0)
+        return;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(n * ValueSize));
+    const char *data = buffer.get();
+    const qint64 got = std::max<qint64>(ReadAt(file, CountSize, buffer.get(), n * ValueSize), 0);
+    const qint32 *numbers = vars.constData();
+    const TSlotView slotOf(valueSlots);
+    const qsizetype whole = qsizetype(got / ValueSize);
+    for (qsizetype j = 0; j < whole; ++j)
+        if (double *slot = slotOf[numbers[j]])
+            *slot = FromFile(data + j * ValueSize);
+    if (whole < n && got > whole * ValueSize)
+        if (double *slot = slotOf[numbers[whole]])
+            *slot = WithLeadingBytes(*slot, data + whole * ValueSize, got - whole * ValueSize);
+}
+
+void WriteOutputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, const TOutputSlots &valueSlots)
+{
+    const qsizetype n = Clamped(upTo, vars);
+    // The values go at an aligned place of the buffer, the count just before
+    // them: a value split across cache lines costs more than the copy.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(ValueSize + n * ValueSize));
+    char *values = buffer.get() + ValueSize;
+    char *data = values - CountSize;
+    qToLittleEndian<qint32>(qint32(vars.size()), data);
+    const qint32 *numbers = vars.constData();
+    const TSlotView slotOf(valueSlots);
+    for (qsizetype j = 0; j < n; ++j) {
+        const double *slot = slotOf[numbers[j]];
+        ToFile(slot ? *slot : 0.0, values + j * ValueSize);
+    }
+    WriteAt(file, 0, data, CountSize + n * ValueSize);
+}
+
+bool HasExchangeShape(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size == 0)
+        return true;
+    char count[CountSize];
+    if (size < CountSize || !file.seek(0) || file.read(count, CountSize) != CountSize)
+        return false;
+    const qint32 values = qFromLittleEndian<qint32>(count);
+    return values >= 0 && size == CountSize + qint64(values) * ValueSize;
+}
+
+bool RewriteLegacyOutputs(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        // Something of that name is there already. The check runs on the
+        // opened file, so what we judged is what we empty.
+        if (!QFileInfo(path).isFile() || !OpenExisting(file, QIODevice::ReadWrite) || !HasExchangeShape(file)
+            || !file.resize(0))
+            return false;
+    }
+    const qint64 values = std::max(count, 0);
+    QByteArray buffer(CountSize + values * ValueSize, Qt::Uninitialized);
+    qToLittleEndian<qint32>(qint32(values), buffer.data());
+    for (qint64 j = 0; j < values; ++j)
+        ToFile(LegacyValue, buffer.data() + CountSize + j * ValueSize);
+    return file.seek(0) && file.write(buffer) == buffer.size();
+}
+
+bool CreateEmptyIfMissing(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+} // namespace ExchangeFiles

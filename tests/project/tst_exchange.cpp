@@ -1,0 +1,933 @@
+#include "app/MainForm.h"
+#include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorLabel.h"
+#include "rooms/CRForm.h"
+#include "toolkit/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include <bit>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString CannotCreate = QStringLiteral("Файл создать не удалось, попробуйте изменить имя файла");
+
+// The smallest control instrument: a value of its own that reports every change.
+class TTestControl : public TBaseIndicator
+{
+    Q_OBJECT
+
+public:
+    explicit TTestControl(QWidget *parent = nullptr)
+        : TBaseIndicator(parent)
+    {
+        setMode(Control);
+    }
+
+    void WriteCurrent(double value) override
+    {
+        storeCurrent(value);
+        Change();
+    }
+};
+
+QByteArray valueBytes(double value)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<quint64>(std::bit_cast<quint64>(value), bytes.data());
+    return bytes;
+}
+
+// An exchange file: the count, then the values.
+QByteArray exchangeBytes(qint32 count, const QList<double> &values)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(count, bytes.data());
+    for (double value : values)
+        bytes += valueBytes(value);
+    return bytes;
+}
+
+QByteArray exchangeBytes(const QList<double> &values)
+{
+    return exchangeBytes(qint32(values.size()), values);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint64 bitsOf(double value)
+{
+    return std::bit_cast<quint64>(value);
+}
+
+struct TView
+{
+    QAction *item;
+    QWidget *control;
+};
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startWithoutFilesRunsOnlyTheDisplay();
+    void startCompactsTheWindow_data();
+    void startCompactsTheWindow();
+    void sizeIsRememberedOnlyAboveTheCompactSize_data();
+    void sizeIsRememberedOnlyAboveTheCompactSize();
+    void streamStartFailsOnAMissingFile_data();
+    void streamStartFailsOnAMissingFile();
+    void dosModeStartsWithMissingFiles();
+    void shrunkVarsKeepTheFormerTail_data();
+    void shrunkVarsKeepTheFormerTail();
+    void startWritesTheControlAndTheDisplayReadsItBack_data();
+    void startWritesTheControlAndTheDisplayReadsItBack();
+    void controlChangesWhileStoppedAreNotNoted();
+    void inputFileIsReadIntoTheSlots_data();
+    void inputFileIsReadIntoTheSlots();
+    void shortInputFile_data();
+    void shortInputFile();
+    void intervalZeroGivesNoExchangeTicks();
+    void stopAndStartAgainReopensTheFiles();
+    void restoreBringsBackTheListsAndTheSize();
+    void runCommandStartsAndStops();
+    void dosRetryEndsWhenTheExchangeStops_data();
+    void dosRetryEndsWhenTheExchangeStops();
+    void dosStartGivesEveryOutputFileOneAttempt();
+    void dosLoopSurvivesWhatEventsDo_data();
+    void dosLoopSurvivesWhatEventsDo();
+    void listsChangedWhileRunning();
+    void unknownInputNumbersKeepTheOthersInPlace();
+    void outputsWithoutAValueTakeTheirEightBytes_data();
+    void outputsWithoutAValueTakeTheirEightBytes();
+    void defaultExchangeFile_data();
+    void defaultExchangeFile();
+    void legacyOutputFile_data();
+    void legacyOutputFile();
+    void legacyInputFileIsOnlyNamed();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    TCRForm *addRoom();
+    TIndicatorLabel *addLabel(TCRForm *room, int input);
+    TTestControl *addControl(TCRForm *room, double value);
+    int addInput(double value = 0.0);
+    int addOutput(double *slot);
+    QList<TView> designViews() const;
+    // Runs `step` at each of the next passes of the event loop until it returns true.
+    void everyPass(std::function<bool(int pass)> step);
+
+    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<QTimer> m_passes;
+};
+
+void TestExchange::init()
+{
+    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_main = std::make_unique<TMainForm>();
+    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    m_main->show();
+}
+
+void TestExchange::cleanup()
+{
+    m_passes.reset();
+    if (m_main)
+        m_main->ProjectFileName.clear();
+    m_main.reset();
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+TCRForm *TestExchange::addRoom()
+{
+    return m_main->CreateNewControlRoom(QStringLiteral("Панель %1").arg(m_main->Rooms.size() + 1));
+}
+
+// Instruments come in as a project file brings them, without variables of
+// their own; each test links them by hand.
+TIndicatorLabel *TestExchange::addLabel(TCRForm *room, int input)
+{
+    m_main->Loading = true;
+    room->InsertIndicator(std::make_unique<TIndicatorLabel>());
+    m_main->Loading = false;
+    auto *label = static_cast<TIndicatorLabel *>(room->Instrument(room->InstrumentCount() - 1));
+    label->setValueSlot(m_main->InValues[size_t(input)].get());
+    return label;
+}
+
+TTestControl *TestExchange::addControl(TCRForm *room, double value)
+{
+    m_main->Loading = true;
+    room->InsertIndicator(std::make_unique<TTestControl>());
+    m_main->Loading = false;
+    auto *control = static_cast<TTestControl *>(room->Instrument(room->InstrumentCount() - 1));
+    control->WriteCurrent(value);
+    return control;
+}
+
+int TestExchange::addInput(double value)
+{
+    m_main->AddInput();
+    *m_main->InValues.back() = value;
+    return int(m_main->InValues.size()) - 1;
+}
+
+int TestExchange::addOutput(double *slot)
+{
+    m_main->AddOutPut();
+    m_main->OutValues.back() = slot;
+    return int(m_main->OutValues.size()) - 1;
+}
+
+QList<TView> TestExchange::designViews() const
+{
+    return {{m_main->IndicatorToolBar1, m_main->IndicatorToolBar},
+            {m_main->ControlsToolBar1, m_main->ControlToolBar},
+            {m_main->InPuts1, m_main->InListView},
+            {m_main->Outs1, m_main->OutListView},
+            {m_main->ProjectTree1, m_main->ProjectTreeView}};
+}
+
+void TestExchange::everyPass(std::function<bool(int pass)> step)
+{
+    m_passes = std::make_unique<QTimer>();
+    m_passes->setInterval(0);
+    auto pass = std::make_shared<int>(0);
+    QTimer *timer = m_passes.get();
+    connect(timer, &QTimer::timeout, timer, [timer, pass, step] {
+        if (step(++*pass))
+            timer->stop();
+    });
+    timer->start();
+}
+
+// ---------------------------------------------------------------------------
+
+void TestExchange::startWithoutFilesRunsOnlyTheDisplay()
+{
+    const int input = addInput(4.5);
+    TIndicatorLabel *label = addLabel(addRoom(), input);
+
+    m_main->StartExchange();
+    QVERIFY(m_main->ExchangeRunning);
+    QVERIFY(m_main->DisplayTimer->isActive());
+    QVERIFY(m_main->ExchangeTimer->isActive());
+
+    m_main->OutputsChanged = true;
+    m_main->ExchangeTimerTimer();
+    QVERIFY(!m_main->ExchangeBusy);
+    QCOMPARE(*m_main->InValues[size_t(input)], 4.5);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+
+    QCOMPARE(label->Current(), 0.0);
+    m_main->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 4.5);
+}
+
+void TestExchange::startCompactsTheWindow_data()
+{
+    QTest::addColumn<bool>("automation");
+    QTest::newRow("operator") << false;
+    QTest::newRow("automation") << true;
+}
+
+void TestExchange::startCompactsTheWindow()
+{
+    QFETCH(bool, automation);
+    TCRForm *room = addRoom();
+    QVERIFY(!room->Controlling);
+    // The operator had hidden the run tool bar.
+    m_main->RunToolBar1Click();
+    QVERIFY(!m_main->RunTollBar->isVisible());
+    m_main->AutomationStarted = automation;
+    const QSize before = m_main->size();
+
+    m_main->StartExchange();
+
+    QCOMPARE(m_main->RunTollBar->isVisible(), !automation);
+    QCOMPARE(m_main->RunToolBar1->isChecked(), !automation);
+    for (const TView &view : designViews()) {
+        QVERIFY2(!view.item->isChecked(), qPrintable(view.item->text()));
+        QVERIFY2(!view.control->isVisible(), qPrintable(view.item->text()));
+    }
+    QVERIFY(m_main->StopBtn->isEnabled());
+    QVERIFY(!m_main->RunBtn->isEnabled());
+    QVERIFY(m_main->RestoreTB->isEnabled());
+    QCOMPARE(m_main->size(), QSize(before.width(), 120));
+    QCOMPARE(m_main->SavedHeight, before.height());
+    QCOMPARE(m_main->SavedWidth, before.width());
+    QVERIFY(room->Controlling);
+    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
+    QVERIFY(m_main->ExchangeRunning);
+}
+
+void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize_data()
+{
+    QTest::addColumn<QSize>("second");
+    QTest::addColumn<QSize>("remembered");
+    // The first start remembers 460 x 330.
+    QTest::newRow("still compact") << QSize(460, 120) << QSize(460, 330);
+    QTest::newRow("narrow and compact") << QSize(200, 120) << QSize(460, 330);
+    QTest::newRow("just above both") << QSize(201, 121) << QSize(201, 121);
+    QTest::newRow("enlarged") << QSize(520, 400) << QSize(520, 400);
+}
+
+void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize()
+{
+    QFETCH(QSize, second);
+    QFETCH(QSize, remembered);
+    QCOMPARE(m_main->size(), QSize(460, 330));
+    m_main->StartExchange();
+    m_main->StopExchange();
+    m_main->resize(second);
+    QCOMPARE(m_main->size(), second);
+
+    m_main->StartExchange();
+    QCOMPARE(QSize(m_main->SavedWidth, m_main->SavedHeight), remembered);
+}
+
+void TestExchange::streamStartFailsOnAMissingFile_data()
+{
+    QTest::addColumn<bool>("outputThere");
+    QTest::addColumn<bool>("inputThere");
+    QTest::newRow("output missing") << false << true;
+    QTest::newRow("input missing") << true << false;
+}
+
+void TestExchange::streamStartFailsOnAMissingFile()
+{
+    QFETCH(bool, outputThere);
+    QFETCH(bool, inputThere);
+    const QByteArray outputBefore = exchangeBytes({1.0, 2.0});
+    if (outputThere)
+        writeFile(path("out.dat"), outputBefore);
+    if (inputThere)
+        writeFile(path("in.dat"), exchangeBytes({3.0}));
+    TCRForm *room = addRoom();
+    const int output = addOutput(addControl(room, 9.0)->ValueSlot());
+    const int input = addInput();
+    m_main->OutFiles = {{path("out.dat"), {output}}};
+    m_main->InFiles = {{path("in.dat"), {input}}};
+    const QSize before = m_main->size();
+
+    m_main->StartExchange();
+
+    QVERIFY(!m_main->ExchangeRunning);
+    QVERIFY(!m_main->DisplayTimer->isActive());
+    QVERIFY(!m_main->ExchangeTimer->isActive());
+    QVERIFY(m_main->OutHandles.empty());
+    QVERIFY(m_main->InHandles.empty());
+    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Старт"));
+    QVERIFY(m_main->RunBtn->isEnabled());
+    QVERIFY(!m_main->StopBtn->isEnabled());
+    QVERIFY(!m_main->RestoreTB->isEnabled());
+    for (const TView &view : designViews())
+        QVERIFY2(view.item->isChecked() && view.control->isVisible(), qPrintable(view.item->text()));
+    QCOMPARE(m_main->size(), before);
+    QVERIFY(!room->Controlling);
+    // Nothing was created, and nothing opened was written.
+    QCOMPARE(QFile::exists(path("out.dat")), outputThere);
+    QCOMPARE(QFile::exists(path("in.dat")), inputThere);
+    if (outputThere)
+        QCOMPARE(readFile(path("out.dat")), outputBefore);
+}
+
+void TestExchange::dosModeStartsWithMissingFiles()
+{
+    m_main->DosMode = true;
+    const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
+    const int input = addInput(2.5);
+    m_main->OutFiles = {{path("out.dat"), {output}}};
+    m_main->InFiles = {{path("in.dat"), {input}}};
+
+    m_main->StartExchange();
+    QVERIFY(m_main->ExchangeRunning);
+    m_main->OutputsChanged = true;
+    m_main->ExchangeTimerTimer();
+    QVERIFY(!QFile::exists(path("out.dat")));
+    QVERIFY(!QFile::exists(path("in.dat")));
+    QCOMPARE(*m_main->InValues[size_t(input)], 2.5);
+
+    // Once the files are there, the next tick uses them.
+    writeFile(path("out.dat"), {});
+    writeFile(path("in.dat"), exchangeBytes({4.0}));
+    m_main->OutputsChanged = true;
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(readFile(path("out.dat")), exchangeBytes({9.0}));
+    QCOMPARE(*m_main->InValues[size_t(input)], 4.0);
+}
+
+void TestExchange::shrunkVarsKeepTheFormerTail_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::newRow("stream") << false;
+    QTest::newRow("Dos Mode") << true;
+}
+
+void TestExchange::shrunkVarsKeepTheFormerTail()
+{
+    QFETCH(bool, dosMode);
+    m_main->DosMode = dosMode;
+    const QByteArray before = exchangeBytes({1.0, 2.0, 3.0});
+    writeFile(path("out.dat"), before);
+    const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
+    m_main->OutFiles = {{path("out.dat"), {output}}};
+
+    m_main->StartExchange();
+
+    const QByteArray after = readFile(path("out.dat"));
+    QCOMPARE(after.size(), 28);
+    QCOMPARE(after.left(12), exchangeBytes({9.0}));
+    QCOMPARE(after.mid(12), before.mid(12));
+}
+
+void TestExchange::startWritesTheControlAndTheDisplayReadsItBack_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::newRow("stream") << false;
+    QTest::newRow("Dos Mode") << true;
+}
+
+void TestExchange::startWritesTheControlAndTheDisplayReadsItBack()
+{
+    QFETCH(bool, dosMode);
+    m_main->DosMode = dosMode;
+    m_main->CreateDefaultOutInFiles();
+    const QString file = m_main->ProgramDir + QStringLiteral("000.dat");
+    TCRForm *room = addRoom();
+    // The control gets its output as a placed key would.
+    TTestControl *control = addControl(room, 3.25);
+    m_main->AddOutPut();
+    m_main->MakeLink(m_main->OutListView->topLevelItem(0), control);
+    m_main->OutFiles[0].Vars << 0;
+    // A label placed by the operator gets an input of its own in the same file.
+    room->InsertIndicator(std::make_unique<TIndicatorLabel>());
+    auto *label = static_cast<TIndicatorLabel *>(room->Instrument(1));
+    QCOMPARE(m_main->InFiles[0].Vars, QList<qint32>{0});
+    const int input = 0;
+
+    m_main->StartExchange();
+    // Count 1, then 3.25 as a little-endian double.
+    QCOMPARE(readFile(file), QByteArray::fromHex("01000000" "0000000000000a40"));
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(input)], 3.25);
+    m_main->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 3.25);
+
+    // The operator moves the control: the next tick writes, the one after reads it back.
+    control->WriteCurrent(7.5);
+    QVERIFY(m_main->OutputsChanged);
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(readFile(file), exchangeBytes({7.5}));
+    QVERIFY(!m_main->OutputsChanged);
+    m_main->ExchangeTimerTimer();
+    m_main->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 7.5);
+}
+
+void TestExchange::controlChangesWhileStoppedAreNotNoted()
+{
+    writeFile(path("out.dat"), {});
+    TTestControl *control = addControl(addRoom(), 1.0);
+    m_main->OutFiles = {{path("out.dat"), {addOutput(control->ValueSlot())}}};
+    m_main->StartExchange();
+    m_main->StopExchange();
+
+    control->WriteCurrent(2.0);
+    QVERIFY(!m_main->OutputsChanged);
+    QCOMPARE(*control->ValueSlot(), 1.0);
+    QCOMPARE(readFile(path("out.dat")), exchangeBytes({1.0}));
+}
+
+void TestExchange::inputFileIsReadIntoTheSlots_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::newRow("stream") << false;
+    QTest::newRow("Dos Mode") << true;
+}
+
+void TestExchange::inputFileIsReadIntoTheSlots()
+{
+    QFETCH(bool, dosMode);
+    m_main->DosMode = dosMode;
+    // The count in the file says 7: readers go by their own Vars.
+    writeFile(path("in.dat"), exchangeBytes(7, {10.0, 20.0, 30.0}));
+    const int first = addInput();
+    const int second = addInput(5.0);
+    const int third = addInput();
+    m_main->InFiles = {{path("in.dat"), {third, first}}};
+    TIndicatorLabel *label = addLabel(addRoom(), first);
+
+    m_main->StartExchange();
+    m_main->ExchangeTimerTimer();
+
+    QCOMPARE(*m_main->InValues[size_t(third)], 10.0);
+    QCOMPARE(*m_main->InValues[size_t(first)], 20.0);
+    QCOMPARE(*m_main->InValues[size_t(second)], 5.0);
+    m_main->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 20.0);
+}
+
+void TestExchange::shortInputFile_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::addColumn<int>("size");
+    for (bool dosMode : {false, true})
+        for (int size : {0, 2, 4, 9, 12, 19, 27}) {
+            const QByteArray name = (dosMode ? "Dos Mode, " : "stream, ") + QByteArray::number(size) + " bytes";
+            QTest::newRow(name.constData()) << dosMode << size;
+        }
+}
+
+void TestExchange::shortInputFile()
+{
+    QFETCH(bool, dosMode);
+    QFETCH(int, size);
+    m_main->DosMode = dosMode;
+    // Values whose every byte counts, so a partial value shows.
+    const QByteArray full = exchangeBytes({0.1, -2.7, 1e300});
+    writeFile(path("in.dat"), full.left(size));
+    constexpr double before = 7.77;
+    for (int i = 0; i < 3; ++i)
+        addInput(before);
+    m_main->InFiles = {{path("in.dat"), {0, 1, 2}}};
+
+    m_main->StartExchange();
+    m_main->ExchangeTimerTimer();
+
+    for (int j = 0; j < 3; ++j) {
+        // The bytes the file holds of value j replace the low-order bytes of the old value.
+        QByteArray expected = valueBytes(before);
+        const QByteArray present = full.left(size).mid(4 + 8 * j, 8);
+        expected.replace(0, present.size(), present);
+        QCOMPARE(bitsOf(*m_main->InValues[size_t(j)]), qFromLittleEndian<quint64>(expected.constData()));
+    }
+    QCOMPARE(readFile(path("in.dat")).size(), size);
+}
+
+void TestExchange::intervalZeroGivesNoExchangeTicks()
+{
+    writeFile(path("in.dat"), exchangeBytes({6.5}));
+    const int input = addInput();
+    m_main->InFiles = {{path("in.dat"), {input}}};
+    TIndicatorLabel *label = addLabel(addRoom(), input);
+    m_main->ExchangeTimer->setInterval(0);
+
+    m_main->StartExchange();
+    QVERIFY(m_main->DisplayTimer->isActive());
+    QVERIFY(!m_main->ExchangeTimer->isActive());
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(input)], 0.0);
+    *m_main->InValues[size_t(input)] = 1.5;
+    m_main->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 1.5);
+
+    m_main->setExchangeInterval(25);
+    QVERIFY(m_main->ExchangeTimer->isActive());
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(input)], 6.5);
+
+    // Whoever sets 0 on the running timer: the ticks stop, the display goes on.
+    m_main->ExchangeTimer->setInterval(0);
+    writeFile(path("in.dat"), exchangeBytes({8.0}));
+    m_main->ExchangeTimerTimer();
+    QVERIFY(!m_main->ExchangeTimer->isActive());
+    QCOMPARE(*m_main->InValues[size_t(input)], 6.5);
+    QVERIFY(m_main->DisplayTimer->isActive());
+}
+
+void TestExchange::stopAndStartAgainReopensTheFiles()
+{
+    writeFile(path("in.dat"), exchangeBytes({1.0}));
+    const int input = addInput();
+    m_main->InFiles = {{path("in.dat"), {input}}};
+    TCRForm *room = addRoom();
+    m_main->StartExchange();
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(input)], 1.0);
+
+    m_main->StopExchange();
+    QVERIFY(!m_main->ExchangeRunning);
+    QVERIFY(!m_main->DisplayTimer->isActive());
+    QVERIFY(!m_main->ExchangeTimer->isActive());
+    QVERIFY(m_main->InHandles.empty());
+    const QString caption = m_main->StartExcahge1->text();
+    QCOMPARE(caption, QStringLiteral("&Cтарт"));
+    QCOMPARE(caption.at(1), QLatin1Char('C'));
+    QVERIFY(!m_main->StopBtn->isEnabled());
+    QVERIFY(m_main->RunBtn->isEnabled());
+    // The rooms and the compact window stay as the start left them.
+    QVERIFY(room->Controlling);
+    QCOMPARE(m_main->height(), 120);
+    QVERIFY(!m_main->InListView->isVisible());
+
+    // A new file of the same name: the old one is gone from under any handle kept open.
+    QVERIFY(QFile::remove(path("in.dat")));
+    writeFile(path("in.dat"), exchangeBytes({2.0}));
+    m_main->StartExchange();
+    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(input)], 2.0);
+}
+
+void TestExchange::restoreBringsBackTheListsAndTheSize()
+{
+    const QSize before = m_main->size();
+    m_main->StartExchange();
+    m_main->RestoreTBClick();
+
+    for (const TView &view : designViews()) {
+        const bool list = view.control == m_main->InListView || view.control == m_main->OutListView
+                          || view.control == m_main->ProjectTreeView;
+        QCOMPARE(view.item->isChecked(), list);
+        QCOMPARE(view.control->isVisible(), list);
+    }
+    QVERIFY(m_main->RunTollBar->isVisible());
+    QVERIFY(!m_main->RestoreTB->isEnabled());
+    QCOMPARE(m_main->size(), before);
+}
+
+void TestExchange::runCommandStartsAndStops()
+{
+    m_main->StartExcahge1->trigger();
+    QVERIFY(m_main->ExchangeRunning);
+    m_main->StopBtn->click();
+    QVERIFY(!m_main->ExchangeRunning);
+    QVERIFY(!m_main->DisplayTimer->isActive());
+    m_main->RunBtn->click();
+    QVERIFY(m_main->ExchangeRunning);
+}
+
+void TestExchange::dosRetryEndsWhenTheExchangeStops_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::newRow("input file") << false;
+    QTest::newRow("output file") << true;
+}
+
+void TestExchange::dosRetryEndsWhenTheExchangeStops()
+{
+    QFETCH(bool, output);
+    m_main->DosMode = true;
+    constexpr qint32 unknown = 42;
+    if (output) {
+        writeFile(path("out.dat"), {});
+        m_main->OutFiles = {{path("out.dat"), {addOutput(addControl(addRoom(), 9.0)->ValueSlot()), unknown}}};
+    } else {
+        writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
+        m_main->InFiles = {{path("in.dat"), {addInput(), unknown}}};
+    }
+    // The start makes its one attempt per output file and goes on.
+    m_main->StartExchange();
+    QVERIFY(m_main->ExchangeRunning);
+
+    int passes = 0;
+    everyPass([this, &passes](int pass) {
+        passes = pass;
+        if (pass < 3)
+            return false;
+        m_main->StopExchange();
+        return true;
+    });
+    m_main->OutputsChanged = output;
+    m_main->ExchangeTimerTimer();
+
+    QCOMPARE(passes, 3);
+    QVERIFY(!m_main->ExchangeRunning);
+    QVERIFY(!m_main->ExchangeBusy);
+    // The attempts moved what they could before the unknown number.
+    if (output)
+        QCOMPARE(readFile(path("out.dat")), exchangeBytes(2, {9.0}));
+    else
+        QCOMPARE(*m_main->InValues[0], 5.0);
+}
+
+void TestExchange::dosStartGivesEveryOutputFileOneAttempt()
+{
+    m_main->DosMode = true;
+    writeFile(path("a.dat"), {});
+    writeFile(path("b.dat"), {});
+    const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
+    m_main->OutFiles = {{path("a.dat"), {output, 5}}, {path("b.dat"), {output}}};
+
+    m_main->StartExchange();
+
+    QVERIFY(m_main->ExchangeRunning);
+    QCOMPARE(readFile(path("a.dat")), exchangeBytes(2, {9.0}));
+    QCOMPARE(readFile(path("b.dat")), exchangeBytes({9.0}));
+}
+
+void TestExchange::dosLoopSurvivesWhatEventsDo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("duringStart");
+    for (bool duringStart : {false, true}) {
+        const QByteArray when = duringStart ? ", during the start" : ", during a tick";
+        for (const char *action :
+             {"close the project", "clear the variables", "lose the slots", "shrink the lists", "destroy the window"})
+            QTest::newRow((action + when).constData()) << QString::fromLatin1(action) << duringStart;
+    }
+}
+
+void TestExchange::dosLoopSurvivesWhatEventsDo()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, duringStart);
+    m_main->DosMode = true;
+    writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
+    writeFile(path("out.dat"), exchangeBytes({0.0}));
+    TCRForm *room = addRoom();
+    const int first = addInput();
+    TIndicatorLabel *label = addLabel(room, first);
+    m_main->InFiles = {{path("in.dat"), {first, addInput()}}};
+    m_main->OutFiles = {{path("out.dat"), {addOutput(addControl(room, 9.0)->ValueSlot())}}};
+    if (!duringStart)
+        m_main->StartExchange();
+
+    everyPass([this, action, label](int pass) {
+        if (!m_main)
+            return true;
+        if (pass == 1) {
+            if (action == QLatin1String("close the project")) {
+                m_main->CloseAllRooms();
+                m_main->ClearVariables();
+            } else if (action == QLatin1String("clear the variables")) {
+                m_main->ClearVariables();
+            } else if (action == QLatin1String("lose the slots")) {
+                // The files keep numbers that name nothing now: every attempt fails.
+                label->setValueSlot(nullptr);
+                m_main->InValues.clear();
+                m_main->OutValues.clear();
+            } else if (action == QLatin1String("shrink the lists")) {
+                m_main->InFiles.clear();
+                m_main->OutFiles.clear();
+            } else {
+                m_main->ProjectFileName.clear();
+                m_main.reset();
+                return true;
+            }
+            return false;
+        }
+        // Whatever is left retries until the exchange stops.
+        m_main->StopExchange();
+        return true;
+    });
+    TMainForm *main = m_main.get();
+    if (duringStart) {
+        main->StartExchange();
+    } else {
+        main->OutputsChanged = true;
+        main->ExchangeTimerTimer();
+    }
+
+    if (!m_main)
+        return;
+    QVERIFY(!m_main->ExchangeBusy);
+    if (action == QLatin1String("close the project")) {
+        QVERIFY(!m_main->ExchangeRunning);
+        QVERIFY(!m_main->DisplayTimer->isActive());
+        QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Cтарт"));
+    }
+    // The station goes on: a later tick finds nothing freed (and a retry
+    // still under way ends at the stop of the second pass).
+    m_main->ExchangeTimerTimer();
+    m_main->DisplayTimerTimer();
+}
+
+void TestExchange::listsChangedWhileRunning()
+{
+    writeFile(path("in.dat"), exchangeBytes({1.0, 2.0}));
+    writeFile(path("other.dat"), exchangeBytes({3.0, 4.0}));
+    const int first = addInput();
+    const int second = addInput();
+    m_main->InFiles = {{path("in.dat"), {first}}};
+    m_main->StartExchange();
+
+    // New Vars for the same file take effect at the next tick.
+    m_main->InFiles[0].Vars = {second, first};
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(second)], 1.0);
+    QCOMPARE(*m_main->InValues[size_t(first)], 2.0);
+
+    // The handle belongs to in.dat: another file in its place, or a file
+    // added, waits for the next start.
+    m_main->InFiles = {{path("other.dat"), {first}}, {path("other.dat"), {second}}};
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(second)], 1.0);
+    QCOMPARE(*m_main->InValues[size_t(first)], 2.0);
+    m_main->StopExchange();
+    m_main->StartExchange();
+    m_main->ExchangeTimerTimer();
+    QCOMPARE(*m_main->InValues[size_t(first)], 3.0);
+    QCOMPARE(*m_main->InValues[size_t(second)], 3.0);
+}
+
+void TestExchange::unknownInputNumbersKeepTheOthersInPlace()
+{
+    writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0, 4.0}));
+    const int first = addInput();
+    const int second = addInput();
+    m_main->InFiles = {{path("in.dat"), {first, -1, 7, second}}};
+
+    m_main->StartExchange();
+    m_main->ExchangeTimerTimer();
+
+    QVERIFY(!m_main->ExchangeBusy);
+    QCOMPARE(*m_main->InValues[size_t(first)], 1.0);
+    QCOMPARE(*m_main->InValues[size_t(second)], 4.0);
+}
+
+void TestExchange::outputsWithoutAValueTakeTheirEightBytes_data()
+{
+    QTest::addColumn<QList<qint32>>("vars");
+    QTest::addColumn<bool>("secondLinked");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("numbers naming no output") << QList<qint32>{0, -1, 9, 1} << true
+                                              << exchangeBytes({1.5, 0.0, 0.0, 2.5});
+    QTest::newRow("output linked to nothing") << QList<qint32>{1, 0} << false << exchangeBytes({0.0, 1.5});
+}
+
+void TestExchange::outputsWithoutAValueTakeTheirEightBytes()
+{
+    QFETCH(QList<qint32>, vars);
+    QFETCH(bool, secondLinked);
+    QFETCH(QByteArray, written);
+    // A file full of 0xEE shows which bytes were written.
+    const QByteArray before(48, char(0xEE));
+    writeFile(path("out.dat"), before);
+    TCRForm *room = addRoom();
+    addOutput(addControl(room, 1.5)->ValueSlot());
+    TTestControl *second = addControl(room, 2.5);
+    addOutput(secondLinked ? second->ValueSlot() : nullptr);
+    m_main->OutFiles = {{path("out.dat"), vars}};
+
+    m_main->StartExchange();
+    m_main->OutputsChanged = true;
+    m_main->ExchangeTimerTimer();
+
+    QVERIFY(!m_main->ExchangeBusy);
+    QCOMPARE(readFile(path("out.dat")), written + before.mid(written.size()));
+}
+
+void TestExchange::defaultExchangeFile_data()
+{
+    QTest::addColumn<bool>("there");
+    QTest::newRow("none there") << false;
+    QTest::newRow("one there") << true;
+}
+
+void TestExchange::defaultExchangeFile()
+{
+    QFETCH(bool, there);
+    const QString file = m_main->ProgramDir + QStringLiteral("000.dat");
+    const QByteArray before = exchangeBytes({1.0, 2.0});
+    if (there)
+        writeFile(file, before);
+
+    m_main->CreateDefaultOutInFiles();
+
+    const QList<TFileDescription> expected{{file, {}}};
+    QCOMPARE(m_main->OutFiles, expected);
+    QCOMPARE(m_main->InFiles, expected);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(readFile(file), there ? before : QByteArray());
+}
+
+void TestExchange::legacyOutputFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // "none", "file" or "directory"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("not there yet") << "legacy.dat" << "none" << QByteArray() << true;
+    QTest::newRow("empty") << "legacy.dat" << "file" << QByteArray() << true;
+    QTest::newRow("count only") << "legacy.dat" << "file" << exchangeBytes({}) << true;
+    QTest::newRow("exchange file") << "legacy.dat" << "file" << exchangeBytes({1.0, 2.0, 3.0}) << true;
+    QTest::newRow("someone's text") << "thesis.tex" << "file"
+                                    << QByteArray("\\documentclass{article}\n\\begin{document}\n") << false;
+    QTest::newRow("count disagrees with the size") << "legacy.dat" << "file" << exchangeBytes(1, {1.0, 2.0})
+                                                   << false;
+    QTest::newRow("negative count") << "legacy.dat" << "file" << exchangeBytes(-1, {}) << false;
+    QTest::newRow("shorter than a count") << "legacy.dat" << "file" << QByteArray("ab") << false;
+    QTest::newRow("a directory") << "folder" << "directory" << QByteArray() << false;
+    QTest::newRow("in no directory") << "no/such/legacy.dat" << "none" << QByteArray() << false;
+}
+
+void TestExchange::legacyOutputFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, rewritten);
+    const QString file = path(name);
+    if (kind == QLatin1String("file"))
+        writeFile(file, content);
+    else if (kind == QLatin1String("directory"))
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    m_main->AddOutPut();
+    m_main->AddOutPut();
+
+    m_main->OpenInputsFile(file, m_main->OutListView);
+
+    QCOMPARE(m_main->LegacyOutFile, file);
+    if (rewritten) {
+        // Count 2, then 0.5 twice.
+        QCOMPARE(readFile(file), QByteArray::fromHex("02000000" "000000000000e03f" "000000000000e03f"));
+        QCOMPARE(m_dialogs->History.size(), 0);
+        return;
+    }
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(CannotCreate));
+    if (kind == QLatin1String("file"))
+        QCOMPARE(readFile(file), content);
+    else
+        QCOMPARE(QFileInfo(file).isDir(), kind == QLatin1String("directory"));
+    QCOMPARE(QFileInfo::exists(file), kind != QLatin1String("none"));
+}
+
+void TestExchange::legacyInputFileIsOnlyNamed()
+{
+    const QByteArray content("not an exchange file");
+    writeFile(path("in.txt"), content);
+    m_main->OpenInputsFile(path("in.txt"), m_main->InListView);
+    QCOMPARE(m_main->LegacyInFile, path("in.txt"));
+    QVERIFY(m_main->LegacyOutFile.isEmpty());
+    QCOMPARE(readFile(path("in.txt")), content);
+    QVERIFY(m_dialogs->History.isEmpty());
+}
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
