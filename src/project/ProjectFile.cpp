@@ -1,21 +1,617 @@
-// Placeholder until the project file is written.
+// The project file: the whole project (rooms with their instruments, the
+// variables with their links, the exchange file lists) in one binary "cp"
+// file, and the four file commands of the main window.
 #include "app/MainForm.h"
+
+#include "ComponentStream.h"
+#include "Variables.h"
+#include "instruments/BaseIndicator.h"
+#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTreeWidget>
+#include <QtEndian>
 
-void TMainForm::NewProjectClick() {}
-void TMainForm::OpenProject1Click() {}
-void TMainForm::SaveProject1Click() {}
-void TMainForm::SaveAsClick() {}
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <exception>
+#include <optional>
+
+namespace {
+
+// A text field: the length byte, up to 250 characters, zeros to 251 bytes.
+constexpr qsizetype TextFieldSize = 251;
+constexpr qsizetype TextFieldLimit = TextFieldSize - 1;
+constexpr const char *TextCodec = "windows-1251";
+constexpr int RootImage = 0;
+
+const QString OpenFailedMessage =
+    QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!");
+const QString ProjectFilter = QStringLiteral("Control Project|*.cp");
+// The save dialog has always spelt its filter this way.
+const QString SaveFilter = QStringLiteral("Control Projcts|*.cp");
+const QString ProjectExt = QStringLiteral("cp");
+
+// Without the code page every text would come out empty; better no file.
+QString NoCodecMessage()
+{
+    return QStringLiteral("The code page %1 is not available").arg(QLatin1String(TextCodec));
+}
+
+// ---------------------------------------------------------------------------
+// Writing: every write is checked, so a full disk ends the save instead of
+// leaving a file that only looks complete.
+
+class TProjectWriter
+{
+public:
+    explicit TProjectWriter(QIODevice &device)
+        : m_device(device)
+    {
+    }
+
+    void Bytes(const char *data, qint64 size)
+    {
+        if (m_device.write(data, size) != size)
+            throw EStreamError(m_device.errorString());
+    }
+
+    void Byte(quint8 value) { Bytes(reinterpret_cast<const char *>(&value), 1); }
+
+    void Int32(qint32 value)
+    {
+        std::array<char, 4> bytes;
+        qToLittleEndian(value, bytes.data());
+        Bytes(bytes.data(), bytes.size());
+    }
+
+    // Lists store their number of entries minus 1, so an empty one is -1.
+    void LastIndex(qsizetype count) { Int32(qint32(count - 1)); }
+
+    void Pair(const TLinkRecord &link)
+    {
+        Int32(link.Room);
+        Int32(link.Instrument);
+    }
+
+    void Text(const QString &text)
+    {
+        // Every character takes one byte in the code page (those it lacks
+        // become a substitute byte), so the first 250 bytes are the first 250
+        // characters; twice as many UTF-16 units cover any surrogate pairs.
+        QStringEncoder encoder(TextCodec);
+        if (!encoder.isValid())
+            throw EStreamError(NoCodecMessage());
+        QByteArray bytes = encoder(QStringView(text).left(2 * TextFieldLimit));
+        bytes.truncate(TextFieldLimit);
+        std::array<char, TextFieldSize> field{};
+        field[0] = char(bytes.size());
+        std::copy(bytes.cbegin(), bytes.cend(), field.begin() + 1);
+        Bytes(field.data(), field.size());
+    }
+
+private:
+    QIODevice &m_device;
+};
+
+// ---------------------------------------------------------------------------
+// Reading: exactly the bytes asked for or an error. Counts are never trusted
+// for an allocation; lists grow one element read at a time, so a damaged
+// count ends at the end of the file.
+
+class TProjectReader
+{
+public:
+    explicit TProjectReader(QIODevice &device)
+        : m_device(device)
+    {
+    }
+
+    void Bytes(char *data, qint64 size)
+    {
+        if (m_device.read(data, size) != size)
+            throw EStreamError(QStringLiteral("Stream read error"));
+    }
+
+    quint8 Byte()
+    {
+        char value = 0;
+        Bytes(&value, 1);
+        return quint8(value);
+    }
+
+    bool Flag() { return Byte() != 0; }
+
+    qint32 Int32()
+    {
+        std::array<char, 4> bytes;
+        Bytes(bytes.data(), bytes.size());
+        return qFromLittleEndian<qint32>(bytes.data());
+    }
+
+    TLinkRecord Pair()
+    {
+        TLinkRecord link;
+        link.Room = Int32();
+        link.Instrument = Int32();
+        return link;
+    }
+
+    QString Text()
+    {
+        std::array<char, TextFieldSize> field;
+        Bytes(field.data(), field.size());
+        // A damaged length cannot reach past the field.
+        const qsizetype length = qMin(qsizetype(quint8(field[0])), TextFieldLimit);
+        QStringDecoder decoder(TextCodec);
+        if (!decoder.isValid())
+            throw EStreamError(NoCodecMessage());
+        return decoder(QByteArrayView(field.data() + 1, length));
+    }
+
+private:
+    QIODevice &m_device;
+};
+
+// A count stored as "entries minus 1": the number of records that follow.
+// Anything below -1 is read as an empty list, as the loops always did.
+qint64 EntriesAfter(qint32 lastIndex)
+{
+    return qMax<qint64>(0, qint64(lastIndex) + 1);
+}
+
+// After a save into a device that held a longer file, nothing may follow
+// the last record.
+void DropTail(QIODevice &device)
+{
+    const qint64 end = device.pos();
+    if (device.size() <= end)
+        return;
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        file->resize(end);
+    else if (auto *buffer = qobject_cast<QBuffer *>(&device))
+        buffer->buffer().truncate(end);
+}
+
+// The stored file-name part of a path written on either system.
+QString FileNamePart(const QString &path)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+bool IsExistingFile(const QString &name)
+{
+    return !name.isEmpty() && QFileInfo(name).isFile();
+}
+
+// A file the project names that is no longer where the project says is
+// looked for in the project file's own directory, under the same name.
+QString Relocated(const QString &stored, const QString &projectFile)
+{
+    const QString name = FileNamePart(stored);
+    if (IsExistingFile(stored) || name.isEmpty())
+        return stored;
+    return QDir(QFileInfo(projectFile).absolutePath()).filePath(name);
+}
+
+QTreeWidgetItem *LastEntry(const QTreeWidget *list)
+{
+    return list->topLevelItem(list->topLevelItemCount() - 1);
+}
+
+void WriteFiles(TProjectWriter &out, const QList<TFileDescription> &files)
+{
+    out.LastIndex(files.size());
+    for (const TFileDescription &file : files) {
+        out.Text(file.FilePath);
+        out.LastIndex(file.Vars.size());
+        for (qint32 var : file.Vars)
+            out.Int32(var);
+    }
+}
+
+// Each complete record joins the list at once, so a damaged file keeps them.
+// A moved file is not checked again: the exchange reports nothing either.
+void ReadFiles(TProjectReader &in, const QString &projectFile, QList<TFileDescription> &files)
+{
+    for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
+        TFileDescription file;
+        file.FilePath = Relocated(in.Text(), projectFile);
+        for (qint64 v = EntriesAfter(in.Int32()); v > 0; --v)
+            file.Vars.append(in.Int32());
+        files.append(file);
+    }
+}
+
+// A room's window and grid settings as the file holds them.
+struct TRoomFields
+{
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    TColor Color = clBtnFace;
+    TColor GridDotColor = clBlack;
+    bool GridVisible = false;
+    int GridSpacing = 5;
+};
+
+void WriteRoomFields(TProjectWriter &out, const TCRForm &room)
+{
+    out.Int32(room.x());
+    out.Int32(room.y());
+    out.Int32(room.width());
+    out.Int32(room.height());
+    out.Int32(qint32(room.Color()));
+    out.Int32(qint32(room.GridDotColor));
+    out.Byte(room.GridVisible ? 1 : 0);
+    out.Int32(room.GridSpacing);
+}
+
+TRoomFields ReadRoomFields(TProjectReader &in)
+{
+    TRoomFields room;
+    room.Left = in.Int32();
+    room.Top = in.Int32();
+    room.Width = in.Int32();
+    room.Height = in.Int32();
+    room.Color = TColor(quint32(in.Int32()));
+    room.GridDotColor = TColor(quint32(in.Int32()));
+    room.GridVisible = in.Flag();
+    room.GridSpacing = in.Int32();
+    // The room divides by its grid step; the step box never allows less than 1.
+    if (room.GridSpacing < 1)
+        throw EStreamError(QStringLiteral("Invalid grid spacing"));
+    return room;
+}
+
+void ApplyRoomFields(TCRForm &room, const TRoomFields &fields)
+{
+    room.move(fields.Left, fields.Top);
+    room.resize(fields.Width, fields.Height);
+    room.setColor(fields.Color);
+    room.GridDotColor = fields.GridDotColor;
+    room.GridVisible = fields.GridVisible;
+    room.GridSpacing = fields.GridSpacing;
+}
+
+void WriteRooms(TProjectWriter &out, QIODevice &file, const QList<QPointer<TCRForm>> &list)
+{
+    QList<const TCRForm *> rooms;
+    for (const QPointer<TCRForm> &room : list)
+        if (room)
+            rooms.append(room.data());
+    out.Int32(qint32(rooms.size()));
+    for (const TCRForm *room : rooms) {
+        out.Text(room->Caption());
+        WriteRoomFields(out, *room);
+        out.Int32(room->InstrumentCount());
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            ComponentStream::WriteComponent(file, *room->Instrument(i));
+    }
+}
+
+void WriteOutputs(TProjectWriter &out, const QTreeWidget &outputs)
+{
+    out.LastIndex(outputs.topLevelItemCount());
+    for (int i = 0; i < outputs.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *entry = outputs.topLevelItem(i);
+        out.Text(Variables::Name(entry));
+        const std::optional<TLinkRecord> link = Variables::OutputLink(entry);
+        out.Byte(link ? 1 : 0);
+        if (link)
+            out.Pair(*link);
+    }
+}
+
+void WriteInputs(TProjectWriter &out, const QTreeWidget &inputs)
+{
+    out.LastIndex(inputs.topLevelItemCount());
+    for (int i = 0; i < inputs.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *entry = inputs.topLevelItem(i);
+        out.Text(Variables::Name(entry));
+        const std::optional<TLinkList> links = Variables::InputLinks(entry);
+        out.Byte(links ? 1 : 0);
+        if (!links)
+            continue;
+        out.LastIndex(links->size());
+        for (const TLinkRecord &link : *links)
+            out.Pair(link);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writer
+
+void TMainForm::SaveProject(QIODevice &file)
+{
+    if (!file.isWritable() || !file.seek(0))
+        throw EStreamError(file.errorString());
+    TProjectWriter out(file);
+    out.Text(LegacyInFile);
+    out.Text(LegacyOutFile);
+    WriteRooms(out, file, Rooms);
+    WriteOutputs(out, *OutListView);
+    WriteInputs(out, *InListView);
+    WriteFiles(out, InFiles);
+    WriteFiles(out, OutFiles);
+    DropTail(file);
+}
+
+namespace {
+
+// Writes the buffered bytes and has the disk hold them. QSaveFile's own
+// commit forgets a failure of either (a full disk then shows up as a short
+// file that replaced a good one), so we ask first.
+void FlushToDisk(QSaveFile &file)
+{
+    if (!file.flush())
+        throw EStreamError(file.errorString());
+    if (file.handle() >= 0 && ::fsync(file.handle()) != 0)
+        throw EStreamError(qt_error_string(errno));
+}
+
+void ReportSaveError(const QString &fileName, const QString &reason)
+{
+    TDialogs::instance().ShowError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason));
+}
+
+} // namespace
+
 bool TMainForm::SaveProjectTo(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A room in edit mode hides its live instruments; the file stores them shown.
+    for (const QPointer<TCRForm> &room : Rooms)
+        if (room && !room->Controlling)
+            room->Control1Click();
+
+    // The new file is written beside the old one and takes its place only
+    // when it is complete: a save that fails half-way keeps the last project.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
         TDialogs::instance().ShowError(QStringLiteral("Cannot create file \"%1\". %2")
                                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return false;
     }
+    try {
+        SaveProject(file);
+        FlushToDisk(file);
+    } catch (const std::exception &error) {
+        file.cancelWriting();
+        ReportSaveError(fileName, QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!file.commit()) {
+        ReportSaveError(fileName, file.errorString());
+        return false;
+    }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+// Hands a legacy name to the exchange when that file exists, where it was
+// or beside the project.
+void OpenLegacyFile(TMainForm &main, TProjectReader &in, const QString &projectFile, QTreeWidget *list)
+{
+    const QString name = Relocated(in.Text(), projectFile);
+    if (IsExistingFile(name))
+        main.OpenInputsFile(name, list);
+}
+
+void ReadRooms(TMainForm &main, TProjectReader &in, QIODevice &file)
+{
+    const qint32 roomCount = in.Int32();
+    for (qint32 k = 1; k <= roomCount; ++k) {
+        // The caption is read before the room exists, so a file that ends
+        // there leaves no room behind that the file never described.
+        const QString caption = in.Text();
+        TCRForm *room = main.CreateNewControlRoom(caption);
+        main.CurrentRoom = k;
+        ApplyRoomFields(*room, ReadRoomFields(in));
+        const qint32 count = in.Int32();
+        for (qint32 i = 0; i < count; ++i)
+            room->InsertIndicator(ComponentStream::ReadComponent(file, main.Classes));
+        room->show();
+    }
+}
+
+void ReadOutputs(TMainForm &main, TProjectReader &in)
+{
+    for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
+        const QString name = in.Text();
+        main.AddOutPut();
+        QTreeWidgetItem *entry = LastEntry(main.OutListView);
+        Variables::setName(entry, name);
+        if (!in.Flag())
+            continue;
+        // An output pointing nowhere (or at a display instrument, which owns
+        // no slot to read) is simply left unlinked.
+        TBaseIndicator *instrument = main.InstrumentAt(in.Pair());
+        if (instrument && instrument->Mode() == TBaseIndicator::Control)
+            main.MakeLink(entry, instrument);
+    }
+}
+
+void ReadInputs(TMainForm &main, TProjectReader &in)
+{
+    for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
+        const QString name = in.Text();
+        main.AddInput();
+        QTreeWidgetItem *entry = LastEntry(main.InListView);
+        Variables::setName(entry, name);
+        if (!in.Flag())
+            continue;
+        // A list that had become empty is kept as an empty list.
+        if (!Variables::InputLinks(entry))
+            Variables::setInputLinks(entry, TLinkList());
+        for (qint64 j = EntriesAfter(in.Int32()); j > 0; --j) {
+            // A control instrument has no input slot to show: as bad as none.
+            TBaseIndicator *instrument = main.InstrumentAt(in.Pair());
+            if (!instrument || instrument->Mode() != TBaseIndicator::Indicator)
+                throw EStreamError(QStringLiteral("Input %1 names no display instrument").arg(name));
+            main.MakeLink(entry, instrument);
+        }
+    }
+}
+
+// What was read stays, and is shown, however the reading ended.
+void EndLoading(TMainForm &main)
+{
+    main.Loading = false;
+    for (const QPointer<TCRForm> &room : main.Rooms)
+        if (room)
+            room->show();
+}
+
+} // namespace
+
+void TMainForm::OpenProject(QIODevice &file, const QString &fileName)
+{
+    Loading = true;
+    try {
+        if (!file.isSequential())
+            file.seek(0);
+        TProjectReader in(file);
+        OpenLegacyFile(*this, in, fileName, InListView);
+        OpenLegacyFile(*this, in, fileName, OutListView);
+        ReadRooms(*this, in, file);
+        ReadOutputs(*this, in);
+        ReadInputs(*this, in);
+        ReadFiles(in, fileName, InFiles);
+        ReadFiles(in, fileName, OutFiles);
+    } catch (...) {
+        EndLoading(*this);
+        throw;
+    }
+    EndLoading(*this);
+}
+
+bool TMainForm::OpenPrjFile(const QString &fileName)
+{
+    NewPrjInitiate();
+    // The root keeps showing "Project" until the whole file has been read.
+    ProjectFileName = fileName;
+    QFile file(fileName);
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw EStreamError(file.errorString());
+        OpenProject(file, fileName);
+    } catch (const std::exception &) {
+        file.close();
+        ProjectFileName.clear();
+        TDialogs::instance().ShowMessage(OpenFailedMessage);
+        return false;
+    }
+    setProjectFileName(fileName);
+    file.close();
+    return true;
+}
+
+void TMainForm::NewPrjInitiate()
+{
+    CloseAllRooms();
+    RoomClosed = false;
+    ClearVariables();
+    ProjectTreeView->clear();
+    OutListView->clear();
+    InListView->clear();
+    // The legacy names belong to the project that carried them.
+    LegacyInFile.clear();
+    LegacyOutFile.clear();
+    addTreeNode(nullptr, QStringLiteral("Project"), RootImage);
+    OutputsChanged = false;
+    CurrentRoom = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool TMainForm::SaveQuestion()
+{
+    if (ProjectFileName.isEmpty())
+        return true;
+    const TModalResult answer =
+        TDialogs::instance().MessageDlg(QStringLiteral("Сохранить существующий проект? ") + ProjectFileName,
+                                        TMsgDlgType::mtConfirmation, {mbYes, mbNo, mbCancel});
+    switch (answer) {
+    case TModalResult::mrYes:
+        // A save that failed ends the command, so the project is not lost.
+        return SaveProjectTo(ProjectFileName);
+    case TModalResult::mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+TFileDialogOptions SaveDialogOptions()
+{
+    TFileDialogOptions options;
+    options.Filter = SaveFilter;
+    options.DefaultExt = ProjectExt;
+    options.OverwritePrompt = true;
+    return options;
+}
+
+} // namespace
+
+void TMainForm::NewProjectClick()
+{
+    if (!SaveQuestion())
+        return;
+    NewPrjInitiate();
+    CreateDefaultOutInFiles();
+    RoomClosed = false;
+    chooseDefaultProjectName();
+}
+
+void TMainForm::OpenProject1Click()
+{
+    if (!SaveQuestion())
+        return;
+    TFileDialogOptions options;
+    options.Filter = ProjectFilter;
+    options.DefaultExt = ProjectExt;
+    const QString name = TDialogs::instance().OpenFileName(options);
+    if (!name.isEmpty())
+        OpenPrjFile(name);
+}
+
+void TMainForm::SaveProject1Click()
+{
+    if (!ProjectFileName.isEmpty()) {
+        SaveProjectTo(ProjectFileName);
+        return;
+    }
+    // Saved under the chosen name, yet the project stays unnamed.
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    if (!name.isEmpty())
+        SaveProjectTo(name);
+}
+
+void TMainForm::SaveAsClick()
+{
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    if (!name.isEmpty() && SaveProjectTo(name))
+        setProjectFileName(name);
 }

@@ -5,6 +5,7 @@
 #include "rooms/CRForm.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -146,17 +147,16 @@ QString FilesHolding(const QList<TFileDescription> &files, int number, bool with
 
 QString TMainForm::FindName(const QString &base, const QTreeWidget *list)
 {
+    // The first of base, base1, base2, ... that no entry bears. Restarting a
+    // scan of the list after every taken candidate gives the same name; the
+    // set keeps a long list (a project being read) from costing a scan per
+    // candidate.
+    QSet<QString> taken;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        taken.insert(list->topLevelItem(i)->text(0));
     QString candidate = base;
-    int n = 0;
-    // Every taken candidate starts the scan again, so the order of the names does not matter.
-    for (int i = 0; list && i < list->topLevelItemCount();) {
-        if (list->topLevelItem(i)->text(0) == candidate) {
-            candidate = base + QString::number(++n);
-            i = 0;
-        } else {
-            ++i;
-        }
-    }
+    for (int n = 1; taken.contains(candidate); ++n)
+        candidate = base + QString::number(n);
     return candidate;
 }
 

@@ -1,0 +1,1025 @@
+#include "app/MainForm.h"
+#include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorLabel.h"
+#include "project/ComponentStream.h"
+#include "project/Variables.h"
+#include "rooms/CRForm.h"
+#include "toolkit/Dialogs.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <memory>
+
+// The only control instrument the tests need: the base with Mode Control.
+class TTestKnob : public TBaseIndicator
+{
+    Q_OBJECT
+
+public:
+    explicit TTestKnob(QWidget *parent = nullptr)
+        : TBaseIndicator(parent)
+    {
+        setMode(Control);
+    }
+    void WriteCurrent(double value) override { storeCurrent(value); }
+};
+
+namespace {
+
+const QString OpenFailed =
+    QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!");
+
+QByteArray le32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pair(qint32 room, qint32 instrument)
+{
+    return le32(room) + le32(instrument);
+}
+
+// A text field from the bytes it should hold.
+QByteArray field(const QByteArray &text)
+{
+    QByteArray bytes(251, '\0');
+    bytes[0] = char(text.size());
+    bytes.replace(1, text.size(), text);
+    return bytes;
+}
+
+QByteArray field(const QString &latin)
+{
+    return field(latin.toLatin1());
+}
+
+const QByteArray EmptyHeader = QByteArray(502, '\0');
+
+// Records the options of the file dialogs as well.
+class TRecordingDialogs : public TScopedScriptedDialogs
+{
+public:
+    QList<TFileDialogOptions> FileOptions;
+
+    QString OpenFileName(const TFileDialogOptions &options) override
+    {
+        FileOptions << options;
+        return TScopedScriptedDialogs::OpenFileName(options);
+    }
+    QString SaveFileName(const TFileDialogOptions &options) override
+    {
+        FileOptions << options;
+        return TScopedScriptedDialogs::SaveFileName(options);
+    }
+};
+
+// A device that takes `room` bytes and then fails every write.
+class TShortDevice : public QIODevice
+{
+public:
+    explicit TShortDevice(qint64 room)
+        : m_room(room)
+    {
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (size > m_room)
+            return -1;
+        m_room -= size;
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// Lowers the largest file this process may write; writes past it fail with
+// EFBIG instead of killing the process.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    Q_DISABLE_COPY(TFileSizeLimit)
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+QByteArray readAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QStringList names(const QTreeWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << Variables::Name(list->topLevelItem(i));
+    return texts;
+}
+
+QStringList classesOf(const TCRForm *room)
+{
+    QStringList classes;
+    for (int i = 0; i < room->InstrumentCount(); ++i)
+        classes << QString::fromLatin1(room->Instrument(i)->metaObject()->className());
+    return classes;
+}
+
+} // namespace
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyProjectIs522Bytes();
+    void saveWritesFromByteZero();
+    void newProjectStoresTheDefaultFiles();
+    void roomRecordFields();
+    void captions_data();
+    void captions();
+    void outputLinkIsStoredAsAPair();
+    void inputLinkLists();
+    void roundTripGivesIdenticalBytes();
+    void cutAtEveryOffset();
+    void damagedStream_data();
+    void damagedStream();
+    void malformedFiles_data();
+    void malformedFiles();
+    void linksToMissingInstruments_data();
+    void linksToMissingInstruments();
+    void missingExchangeFilesAreLookedForBesideTheProject();
+    void openingAMissingFile();
+    void newProjectClick_data();
+    void newProjectClick();
+    void newProjectTakesTheFirstFreeName();
+    void aFailedSaveEndsTheCommand();
+    void openProject1Click_data();
+    void openProject1Click();
+    void saveProject1ClickWithAName();
+    void saveProject1ClickWithoutAName();
+    void saveAsClick();
+    void failedSave_data();
+    void failedSave();
+    void saveThatFailsHalfWayThrows();
+
+private:
+    TCRForm *addRoom(const QString &caption);
+    template <typename T>
+    T *place(TCRForm *room, int left, int top);
+    QTreeWidgetItem *addOutput(const QString &name);
+    QTreeWidgetItem *addInput(const QString &name);
+    QByteArray saved();
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    void buildSample();
+    void checkSample();
+    QByteArray sampleTail() const;
+
+    std::unique_ptr<TRecordingDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+};
+
+void TestProjectFile::init()
+{
+    m_dialogs = std::make_unique<TRecordingDialogs>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_main = std::make_unique<TMainForm>();
+    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    m_main->Classes.RegisterClass<TTestKnob>();
+}
+
+void TestProjectFile::cleanup()
+{
+    m_main->ProjectFileName.clear();
+    m_main.reset();
+    m_dir.reset();
+    m_dialogs.reset();
+}
+
+TCRForm *TestProjectFile::addRoom(const QString &caption)
+{
+    TCRForm *room = m_main->CreateNewControlRoom(caption);
+    room->show();
+    return room;
+}
+
+// Inserted as the reader inserts: a tree node, no variable of its own.
+template <typename T>
+T *TestProjectFile::place(TCRForm *room, int left, int top)
+{
+    auto owned = std::make_unique<T>();
+    T *instrument = owned.get();
+    instrument->setLeft(left);
+    instrument->setTop(top);
+    m_main->Loading = true;
+    room->InsertIndicator(std::move(owned));
+    m_main->Loading = false;
+    return instrument;
+}
+
+QTreeWidgetItem *TestProjectFile::addOutput(const QString &name)
+{
+    m_main->AddOutPut();
+    QTreeWidgetItem *entry = m_main->OutListView->topLevelItem(m_main->OutListView->topLevelItemCount() - 1);
+    Variables::setName(entry, name);
+    return entry;
+}
+
+QTreeWidgetItem *TestProjectFile::addInput(const QString &name)
+{
+    m_main->AddInput();
+    QTreeWidgetItem *entry = m_main->InListView->topLevelItem(m_main->InListView->topLevelItemCount() - 1);
+    Variables::setName(entry, name);
+    return entry;
+}
+
+QByteArray TestProjectFile::saved()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    m_main->SaveProject(buffer);
+    return buffer.data();
+}
+
+// Two rooms with labels and knobs, outputs and inputs linked both ways, four
+// exchange files and both legacy names.
+void TestProjectFile::buildSample()
+{
+    TCRForm *first = addRoom(QStringLiteral("Панель 1"));
+    first->move(40, 50);
+    first->resize(320, 240);
+    first->setColor(clWhite);
+    first->GridDotColor = clBlack;
+    first->GridVisible = true;
+    first->GridSpacing = 8;
+    auto *pressure = place<TIndicatorLabel>(first, 10, 10);
+    pressure->setHeader(QStringLiteral("Давление"));
+    pressure->setSymbolsAmount(6);
+    pressure->WriteCurrent(12.5);
+    auto *temp = place<TIndicatorLabel>(first, 10, 80);
+    temp->setHeader(QStringLiteral("Temp"));
+    temp->setPlaceHeader(TBaseIndicator::phLeft);
+    temp->setSymbolsAmount(5);
+    temp->WriteCurrent(-3.25);
+    auto *valve = place<TTestKnob>(first, 150, 10);
+    valve->WriteCurrent(1.0);
+
+    TCRForm *second = addRoom(QStringLiteral("Boiler room"));
+    second->move(400, 60);
+    second->resize(250, 180);
+    auto *level = place<TIndicatorLabel>(second, 5, 5);
+    level->setPrecision(2);
+    level->setSymbolsAmount(4);
+    auto *pump = place<TTestKnob>(second, 100, 40);
+
+    m_main->MakeLink(addOutput(QStringLiteral("Клапан")), valve);
+    m_main->MakeLink(addOutput(QStringLiteral("Output1")), valve);
+    addOutput(QStringLiteral("Spare"));
+    m_main->MakeLink(addOutput(QStringLiteral("Pump")), pump);
+
+    m_main->MakeLink(addInput(QStringLiteral("Давление")), pressure);
+    QTreeWidgetItem *shared = addInput(QStringLiteral("Temp"));
+    m_main->MakeLink(shared, temp);
+    m_main->MakeLink(shared, level);
+    Variables::setInputLinks(addInput(QStringLiteral("Empty")), TLinkList());
+    addInput(QStringLiteral("Unused"));
+
+    for (const char *name : {"000.dat", "in2.dat", "out2.dat", "legacy_in.dat", "legacy_out.dat"})
+        QVERIFY(writeAll(path(QLatin1String(name)), QByteArray()));
+    m_main->InFiles = {{path(QStringLiteral("000.dat")), {0, 1}}, {path(QStringLiteral("in2.dat")), {1, 2, 3}}};
+    m_main->OutFiles = {{path(QStringLiteral("000.dat")), {0, 1, 2, 3}}, {path(QStringLiteral("out2.dat")), {}}};
+    m_main->LegacyInFile = path(QStringLiteral("legacy_in.dat"));
+    m_main->LegacyOutFile = path(QStringLiteral("legacy_out.dat"));
+}
+
+// The sample as the reader must rebuild it.
+void TestProjectFile::checkSample()
+{
+    QCOMPARE(m_main->Rooms.size(), 2);
+    TCRForm *first = m_main->Room(1);
+    TCRForm *second = m_main->Room(2);
+    QCOMPARE(first->Caption(), QStringLiteral("Панель 1"));
+    QCOMPARE(QRect(first->x(), first->y(), first->width(), first->height()), QRect(40, 50, 320, 240));
+    QCOMPARE(first->Color(), clWhite);
+    QCOMPARE(first->GridDotColor, clBlack);
+    QVERIFY(first->GridVisible);
+    QCOMPARE(first->GridSpacing, 8);
+    QCOMPARE(second->Caption(), QStringLiteral("Boiler room"));
+    QCOMPARE(QRect(second->x(), second->y(), second->width(), second->height()), QRect(400, 60, 250, 180));
+    QCOMPARE(second->Color(), clBtnFace);
+    QVERIFY(!second->GridVisible);
+    QCOMPARE(second->GridSpacing, 5);
+    QVERIFY(first->isVisible());
+    QVERIFY(second->isVisible());
+
+    QCOMPARE(classesOf(first), QStringList({"TIndicatorLabel", "TIndicatorLabel", "TTestKnob"}));
+    QCOMPARE(classesOf(second), QStringList({"TIndicatorLabel", "TTestKnob"}));
+    QCOMPARE(first->Instrument(0)->Header(), QStringLiteral("Давление"));
+    QCOMPARE(first->Instrument(0)->Current(), 12.5);
+    QCOMPARE(first->Instrument(1)->PlaceHeader(), TBaseIndicator::phLeft);
+    QCOMPARE(first->Instrument(1)->Current(), -3.25);
+    QCOMPARE(first->Instrument(2)->Current(), 1.0);
+    QCOMPARE(first->Instrument(2)->Left(), 150);
+
+    QCOMPARE(childTexts(m_main->RootNode()), QStringList({"Панель 1", "Boiler room"}));
+    QCOMPARE(childTexts(m_main->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel", "TTestKnob"}));
+    QCOMPARE(childTexts(m_main->InstrumentNode(1, 2)), QStringList({"Клапан", "Output1"}));
+    QCOMPARE(childTexts(m_main->InstrumentNode(2, 0)), QStringList({"Temp"}));
+
+    QCOMPARE(names(m_main->OutListView), QStringList({"Клапан", "Output1", "Spare", "Pump"}));
+    QTreeWidget *outs = m_main->OutListView;
+    QCOMPARE(Variables::OutputLink(outs->topLevelItem(0)), std::optional(TLinkRecord{1, 2}));
+    QCOMPARE(Variables::OutputLink(outs->topLevelItem(1)), std::optional(TLinkRecord{1, 2}));
+    QVERIFY(!Variables::OutputLink(outs->topLevelItem(2)));
+    QCOMPARE(Variables::OutputLink(outs->topLevelItem(3)), std::optional(TLinkRecord{2, 1}));
+    QCOMPARE(m_main->OutValues.size(), size_t(4));
+    QCOMPARE(m_main->OutValues[0], first->Instrument(2)->ValueSlot());
+    QVERIFY(!m_main->OutValues[2]);
+
+    QCOMPARE(names(m_main->InListView), QStringList({"Давление", "Temp", "Empty", "Unused"}));
+    QTreeWidget *ins = m_main->InListView;
+    QCOMPARE(Variables::InputLinks(ins->topLevelItem(0)), std::optional(TLinkList{{1, 0}}));
+    QCOMPARE(Variables::InputLinks(ins->topLevelItem(1)), std::optional(TLinkList({{1, 1}, {2, 0}})));
+    QCOMPARE(Variables::InputLinks(ins->topLevelItem(2)), std::optional(TLinkList()));
+    QVERIFY(!Variables::InputLinks(ins->topLevelItem(3)));
+    QCOMPARE(m_main->InValues.size(), size_t(4));
+    QCOMPARE(first->Instrument(0)->ValueSlot(), m_main->InValues[0].get());
+    QCOMPARE(second->Instrument(0)->ValueSlot(), m_main->InValues[1].get());
+
+    const QList<TFileDescription> inFiles = {{path("000.dat"), {0, 1}}, {path("in2.dat"), {1, 2, 3}}};
+    const QList<TFileDescription> outFiles = {{path("000.dat"), {0, 1, 2, 3}}, {path("out2.dat"), {}}};
+    QCOMPARE(m_main->InFiles, inFiles);
+    QCOMPARE(m_main->OutFiles, outFiles);
+    QCOMPARE(m_main->LegacyInFile, path("legacy_in.dat"));
+    QCOMPARE(m_main->LegacyOutFile, path("legacy_out.dat"));
+}
+
+// Outputs, inputs and files of the sample, as bytes.
+QByteArray TestProjectFile::sampleTail() const
+{
+    const QByteArray valve = QByteArray::fromHex("CAEBE0EFE0ED");  // "Клапан"
+    const QByteArray pressure = QByteArray::fromHex("C4E0E2EBE5EDE8E5");  // "Давление"
+    QByteArray tail = le32(3);
+    tail += field(valve) + '\x01' + pair(1, 2);
+    tail += field(QStringLiteral("Output1")) + '\x01' + pair(1, 2);
+    tail += field(QStringLiteral("Spare")) + '\x00';
+    tail += field(QStringLiteral("Pump")) + '\x01' + pair(2, 1);
+    tail += le32(3);
+    tail += field(pressure) + '\x01' + le32(0) + pair(1, 0);
+    tail += field(QStringLiteral("Temp")) + '\x01' + le32(1) + pair(1, 1) + pair(2, 0);
+    tail += field(QStringLiteral("Empty")) + '\x01' + le32(-1);
+    tail += field(QStringLiteral("Unused")) + '\x00';
+    tail += le32(1);
+    tail += field(path("000.dat")) + le32(1) + le32(0) + le32(1);
+    tail += field(path("in2.dat")) + le32(2) + le32(1) + le32(2) + le32(3);
+    tail += le32(1);
+    tail += field(path("000.dat")) + le32(3) + le32(0) + le32(1) + le32(2) + le32(3);
+    tail += field(path("out2.dat")) + le32(-1);
+    return tail;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TestProjectFile::emptyProjectIs522Bytes()
+{
+    const QByteArray bytes = saved();
+    QCOMPARE(bytes.size(), 522);
+    QCOMPARE(bytes, EmptyHeader + le32(0) + le32(-1) + le32(-1) + le32(-1) + le32(-1));
+}
+
+void TestProjectFile::saveWritesFromByteZero()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    buffer.write(QByteArray(2000, 'x'));
+    buffer.seek(700);
+    m_main->SaveProject(buffer);
+    QCOMPARE(buffer.data(), EmptyHeader + le32(0) + le32(-1) + le32(-1) + le32(-1) + le32(-1));
+}
+
+void TestProjectFile::newProjectStoresTheDefaultFiles()
+{
+    m_main->NewProjectClick();
+    QVERIFY(m_dialogs->History.isEmpty());
+    const QByteArray file = field(m_main->ProgramDir + QStringLiteral("000.dat")) + le32(-1);
+    QCOMPARE(saved(), EmptyHeader + le32(0) + le32(-1) + le32(-1) + le32(0) + file + le32(0) + file);
+}
+
+void TestProjectFile::roomRecordFields()
+{
+    TCRForm *room = addRoom(QStringLiteral("R"));
+    room->move(-20, 300);
+    room->resize(640, 480);
+    room->setColor(TColor(0x00123456));
+    room->GridDotColor = clBtnShadow;
+    room->GridVisible = true;
+    room->GridSpacing = 300;
+    const QByteArray expected = field(QStringLiteral("R")) + le32(-20) + le32(300) + le32(640) + le32(480)
+        + le32(0x00123456) + QByteArray::fromHex("10000080") + '\x01' + le32(300) + le32(0);
+    QCOMPARE(saved(), EmptyHeader + le32(1) + expected + le32(-1) + le32(-1) + le32(-1) + le32(-1));
+}
+
+void TestProjectFile::captions_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("readBack");
+    const QString digits = QStringLiteral("0123456789").repeated(30);
+    QTest::newRow("empty") << QString() << QByteArray() << QString();
+    QTest::newRow("latin") << "Room" << QByteArray("Room") << "Room";
+    QTest::newRow("cyrillic") << "Панель 1" << QByteArray::fromHex("CFE0EDE5EBFC2031") << "Панель 1";
+    QTest::newRow("cyrillic with a numero sign") << "Котельная №2" << QByteArray::fromHex("CAEEF2E5EBFCEDE0FF20B932")
+                                                 << "Котельная №2";
+    QTest::newRow("250 characters") << digits.left(250) << digits.left(250).toLatin1() << digits.left(250);
+    QTest::newRow("251 characters") << digits.left(251) << digits.left(250).toLatin1() << digits.left(250);
+    QTest::newRow("300 characters") << digits << digits.left(250).toLatin1() << digits.left(250);
+    QTest::newRow("300 cyrillic characters")
+        << QStringLiteral("Ж").repeated(300) << QByteArray(250, '\xC6') << QStringLiteral("Ж").repeated(250);
+}
+
+void TestProjectFile::captions()
+{
+    QFETCH(QString, caption);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, readBack);
+    addRoom(caption);
+    const QByteArray bytes = saved();
+    QCOMPARE(bytes.mid(506, 251), field(stored));
+
+    QVERIFY(writeAll(path("p.cp"), bytes));
+    QVERIFY(m_main->OpenPrjFile(path("p.cp")));
+    QCOMPARE(m_main->Room(1)->Caption(), readBack);
+    QCOMPARE(m_main->RoomNode(1)->text(0), readBack);
+}
+
+void TestProjectFile::outputLinkIsStoredAsAPair()
+{
+    addRoom(QStringLiteral("one"));
+    TCRForm *room = addRoom(QStringLiteral("two"));
+    for (int i = 0; i < 3; ++i)
+        place<TIndicatorLabel>(room, 10, 10 + 40 * i);
+    auto *knob = place<TTestKnob>(room, 100, 10);
+    m_main->MakeLink(addOutput(QStringLiteral("Output")), knob);
+    const QByteArray tail = le32(0) + field(QStringLiteral("Output")) + '\x01' + le32(2) + le32(3) + le32(-1)
+        + le32(-1) + le32(-1);
+    QVERIFY(saved().endsWith(tail));
+}
+
+void TestProjectFile::inputLinkLists()
+{
+    TCRForm *room = addRoom(QStringLiteral("one"));
+    auto *label = place<TIndicatorLabel>(room, 10, 10);
+    addInput(QStringLiteral("Never"));
+    QTreeWidgetItem *emptied = addInput(QStringLiteral("Emptied"));
+    m_main->MakeLink(emptied, label);
+    m_main->BreakLink(emptied, label);
+    QCOMPARE(Variables::InputLinks(emptied), std::optional(TLinkList()));
+    const QByteArray tail = le32(1) + field(QStringLiteral("Never")) + '\x00' + field(QStringLiteral("Emptied"))
+        + '\x01' + le32(-1) + le32(-1) + le32(-1);
+    QVERIFY(saved().endsWith(tail));
+}
+
+void TestProjectFile::roundTripGivesIdenticalBytes()
+{
+    buildSample();
+    QVERIFY(m_main->SaveProjectTo(path("a.cp")));
+    QVERIFY(m_main->Room(1)->Controlling);
+    const QByteArray first = readAll(path("a.cp"));
+    QVERIFY(first.startsWith(field(path("legacy_in.dat")) + field(path("legacy_out.dat")) + le32(2)
+                             + field(QByteArray::fromHex("CFE0EDE5EBFC2031"))));
+    QVERIFY(first.endsWith(sampleTail()));
+
+    QVERIFY(m_main->OpenPrjFile(path("a.cp")));
+    QVERIFY(m_dialogs->History.isEmpty());
+    QCOMPARE(m_main->ProjectFileName, path("a.cp"));
+    QCOMPARE(m_main->RootNode()->text(0), path("a.cp"));
+    QVERIFY(!m_main->Loading);
+    checkSample();
+
+    QVERIFY(m_main->SaveProjectTo(path("b.cp")));
+    QCOMPARE(readAll(path("b.cp")), first);
+}
+
+// Every prefix of a good file: the message, no crash, and what was read stays.
+void TestProjectFile::cutAtEveryOffset()
+{
+    TCRForm *first = addRoom(QStringLiteral("A"));
+    auto *label = place<TIndicatorLabel>(first, 0, 0);
+    label->setHeader(QStringLiteral("H"));
+    auto *knob = place<TTestKnob>(first, 100, 0);
+    auto *other = place<TIndicatorLabel>(addRoom(QStringLiteral("B")), 0, 0);
+    m_main->MakeLink(addOutput(QStringLiteral("O1")), knob);
+    addOutput(QStringLiteral("O2"));
+    QTreeWidgetItem *input = addInput(QStringLiteral("I1"));
+    m_main->MakeLink(input, label);
+    m_main->MakeLink(input, other);
+    addInput(QStringLiteral("I2"));
+    QVERIFY(writeAll(path("000.dat"), QByteArray()));
+    m_main->InFiles = {{path("000.dat"), {0, 1}}};
+    m_main->OutFiles = {{path("000.dat"), {1, 0}}};
+    QVERIFY(m_main->SaveProjectTo(path("whole.cp")));
+
+    const QByteArray whole = readAll(path("whole.cp"));
+    const QByteArray outputs =
+        le32(1) + field(QStringLiteral("O1")) + '\x01' + pair(1, 1) + field(QStringLiteral("O2")) + '\x00';
+    const QByteArray inputs = le32(1) + field(QStringLiteral("I1")) + '\x01' + le32(1) + pair(1, 0) + pair(2, 0)
+        + field(QStringLiteral("I2")) + '\x00';
+    const QByteArray files = le32(0) + field(path("000.dat")) + le32(1) + le32(0) + le32(1) + le32(0)
+        + field(path("000.dat")) + le32(1) + le32(1) + le32(0);
+    QVERIFY(whole.endsWith(outputs + inputs + files));
+    const qsizetype firstCaptionEnd = 502 + 4 + 251;
+    const qsizetype roomsEnd = whole.size() - outputs.size() - inputs.size() - files.size();
+    const qsizetype outputsEnd = roomsEnd + outputs.size();
+    const qsizetype firstInputEnd = outputsEnd + 4 + 251;
+
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        QVERIFY(writeAll(path("cut.cp"), whole.left(cut)));
+        m_dialogs->History.clear();
+        QVERIFY2(!m_main->OpenPrjFile(path("cut.cp")), qPrintable(QString::number(cut)));
+        QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+        QVERIFY(m_main->ProjectFileName.isEmpty());
+        QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
+        QVERIFY(!m_main->Loading);
+        for (const QPointer<TCRForm> &room : m_main->Rooms)
+            QVERIFY(room && room->isVisible());
+        QCOMPARE(m_main->RootNode()->childCount(), m_main->Rooms.size());
+        if (cut < firstCaptionEnd)
+            QCOMPARE(m_main->Rooms.size(), 0);
+        if (cut >= roomsEnd) {
+            QCOMPARE(m_main->Rooms.size(), 2);
+            QCOMPARE(m_main->Room(1)->InstrumentCount() + m_main->Room(2)->InstrumentCount(), 3);
+        }
+        if (cut < roomsEnd + 4 + 251)
+            QCOMPARE(m_main->OutListView->topLevelItemCount(), 0);
+        if (cut >= outputsEnd)
+            QCOMPARE(m_main->OutListView->topLevelItemCount(), 2);
+        if (cut < firstInputEnd)
+            QCOMPARE(m_main->InListView->topLevelItemCount(), 0);
+        else
+            QVERIFY(m_main->InListView->topLevelItemCount() > 0);
+        QCOMPARE(m_main->InValues.size(), size_t(m_main->InListView->topLevelItemCount()));
+        QCOMPARE(m_main->OutValues.size(), size_t(m_main->OutListView->topLevelItemCount()));
+        QVERIFY(m_main->InFiles.size() <= 1);
+        QVERIFY(m_main->OutFiles.isEmpty());
+    }
+    QVERIFY(m_main->OpenPrjFile(path("whole.cp")));
+    QCOMPARE(m_main->OutFiles.size(), 1);
+}
+
+void TestProjectFile::damagedStream_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("unknown class") << QByteArray("\x0FTIndicatorLabel") << QByteArray("\x0FTIndicatorLabeZ");
+    QTest::newRow("unknown property") << QByteArray("\x06Header") << QByteArray("\x06Headez");
+}
+
+void TestProjectFile::damagedStream()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    TCRForm *first = addRoom(QStringLiteral("first"));
+    place<TIndicatorLabel>(first, 0, 0)->setHeader(QStringLiteral("A"));
+    place<TIndicatorLabel>(first, 0, 50)->setHeader(QStringLiteral("B"));
+    TCRForm *second = addRoom(QStringLiteral("second"));
+    place<TIndicatorLabel>(second, 0, 0)->setHeader(QStringLiteral("C"));
+    addOutput(QStringLiteral("Output"));
+    QByteArray bytes = saved();
+    // The last instrument of all is the damaged one.
+    const qsizetype at = bytes.lastIndexOf(from);
+    QVERIFY(at > 0);
+    bytes.replace(at, from.size(), to);
+    QVERIFY(writeAll(path("damaged.cp"), bytes));
+
+    QVERIFY(!m_main->OpenPrjFile(path("damaged.cp")));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+    QVERIFY(m_main->ProjectFileName.isEmpty());
+    QCOMPARE(m_main->Rooms.size(), 2);
+    QCOMPARE(m_main->Room(1)->InstrumentCount(), 2);
+    QCOMPARE(m_main->Room(2)->InstrumentCount(), 0);
+    QCOMPARE(childTexts(m_main->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel"}));
+    QCOMPARE(m_main->OutListView->topLevelItemCount(), 0);
+    QVERIFY(m_main->Room(2)->isVisible());
+}
+
+void TestProjectFile::malformedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("rooms");
+    QTest::addColumn<int>("inputs");
+
+    const QByteArray roomFields =
+        field(QStringLiteral("R")) + le32(0) + le32(0) + le32(200) + le32(100) + le32(0) + le32(0) + '\0';
+    const QByteArray noRooms = EmptyHeader + le32(0);
+    QTest::newRow("huge room count") << EmptyHeader + le32(INT_MAX) << false << 0 << 0;
+    QTest::newRow("huge instrument count") << EmptyHeader + le32(1) + roomFields + le32(5) + le32(INT_MAX) << false
+                                           << 1 << 0;
+    QTest::newRow("huge output count") << noRooms + le32(INT_MAX) << false << 0 << 0;
+    QTest::newRow("huge input count") << noRooms + le32(-1) + le32(INT_MAX) + field(QStringLiteral("In")) + '\0'
+                                      << false << 0 << 1;
+    QTest::newRow("huge link count") << noRooms + le32(-1) + le32(0) + field(QStringLiteral("In")) + '\x01'
+                                             + le32(INT_MAX)
+                                     << false << 0 << 1;
+    QTest::newRow("huge file count") << noRooms + le32(-1) + le32(-1) + le32(INT_MAX) << false << 0 << 0;
+    QTest::newRow("huge Vars count") << noRooms + le32(-1) + le32(-1) + le32(0) + field(QStringLiteral("/f.dat"))
+                                             + le32(INT_MAX) + le32(7)
+                                     << false << 0 << 0;
+    QTest::newRow("grid step 0") << EmptyHeader + le32(1) + roomFields + le32(0) + le32(0) + le32(-1) + le32(-1)
+                                        + le32(-1) + le32(-1)
+                                 << false << 1 << 0;
+    QTest::newRow("counts below -1 mean none") << EmptyHeader + le32(-3) + le32(-9) + le32(-9) + le32(-9) + le32(-9)
+                                               << true << 0 << 0;
+    QTest::newRow("empty file") << QByteArray() << false << 0 << 0;
+}
+
+void TestProjectFile::malformedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, opens);
+    QFETCH(int, rooms);
+    QFETCH(int, inputs);
+    QVERIFY(writeAll(path("bad.cp"), bytes));
+    QCOMPARE(m_main->OpenPrjFile(path("bad.cp")), opens);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
+    QCOMPARE(m_main->Rooms.size(), rooms);
+    QCOMPARE(m_main->InListView->topLevelItemCount(), inputs);
+    QVERIFY(!m_main->Loading);
+}
+
+void TestProjectFile::linksToMissingInstruments_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("outputLinked");
+
+    const QByteArray noFiles = le32(-1) + le32(-1);
+    auto output = [](const QByteArray &link) { return le32(0) + field(QStringLiteral("Out")) + link; };
+    auto input = [](const QByteArray &links) { return le32(0) + field(QStringLiteral("In")) + '\x01' + links; };
+    QTest::newRow("output linked to the knob") << output('\x01' + pair(1, 1)) + le32(-1) + noFiles << true << true;
+    QTest::newRow("output to a missing instrument")
+        << output('\x01' + pair(1, 5)) + le32(-1) + noFiles << true << false;
+    QTest::newRow("output to a missing room") << output('\x01' + pair(3, 0)) + le32(-1) + noFiles << true << false;
+    QTest::newRow("output to a display instrument")
+        << output('\x01' + pair(1, 0)) + le32(-1) + noFiles << true << false;
+    QTest::newRow("input to a missing instrument")
+        << le32(-1) + input(le32(0) + pair(1, 7)) + noFiles << false << false;
+    QTest::newRow("input to room 0") << le32(-1) + input(le32(0) + pair(0, 0)) + noFiles << false << false;
+    QTest::newRow("input to a control instrument")
+        << le32(-1) + input(le32(0) + pair(1, 1)) + noFiles << false << false;
+    QTest::newRow("input linked to the label") << le32(-1) + input(le32(0) + pair(1, 0)) + noFiles << true << false;
+}
+
+void TestProjectFile::linksToMissingInstruments()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, opens);
+    QFETCH(bool, outputLinked);
+    TCRForm *room = addRoom(QStringLiteral("one"));
+    place<TIndicatorLabel>(room, 0, 0);
+    place<TTestKnob>(room, 100, 0);
+    QByteArray bytes = saved();
+    bytes.chop(16);
+    QVERIFY(writeAll(path("links.cp"), bytes + tail));
+
+    QCOMPARE(m_main->OpenPrjFile(path("links.cp")), opens);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
+    QCOMPARE(m_main->Room(1)->InstrumentCount(), 2);
+    if (m_main->OutListView->topLevelItemCount() > 0) {
+        QTreeWidgetItem *out = m_main->OutListView->topLevelItem(0);
+        QCOMPARE(Variables::OutputLink(out).has_value(), outputLinked);
+        QCOMPARE(m_main->OutValues[0] != nullptr, outputLinked);
+    }
+    if (!opens)
+        QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+}
+
+void TestProjectFile::missingExchangeFilesAreLookedForBesideTheProject()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("prj")));
+    const QString project = path("prj/p.cp");
+    QVERIFY(writeAll(path("kept.dat"), QByteArray()));
+    QVERIFY(writeAll(path("prj/legacy.dat"), QByteArray()));
+    m_main->InFiles = {{QStringLiteral("/nonexistent/dir/a.dat"), {0}}, {path("kept.dat"), {}}};
+    m_main->OutFiles = {{QStringLiteral("D:\\old\\b.dat"), {1, 2}}};
+    m_main->LegacyInFile = QStringLiteral("/nonexistent/dir/legacy.dat");
+    m_main->LegacyOutFile = QStringLiteral("/nonexistent/dir/gone.dat");
+    QVERIFY(m_main->SaveProjectTo(project));
+
+    QVERIFY(m_main->OpenPrjFile(project));
+    const QList<TFileDescription> inFiles = {{path("prj/a.dat"), {0}}, {path("kept.dat"), {}}};
+    const QList<TFileDescription> outFiles = {{path("prj/b.dat"), {1, 2}}};
+    QCOMPARE(m_main->InFiles, inFiles);
+    QCOMPARE(m_main->OutFiles, outFiles);
+    QVERIFY(!QFileInfo::exists(path("prj/a.dat")));
+    QCOMPARE(m_main->LegacyInFile, path("prj/legacy.dat"));
+    QCOMPARE(m_main->LegacyOutFile, QString());
+}
+
+void TestProjectFile::openingAMissingFile()
+{
+    addRoom(QStringLiteral("old"));
+    QVERIFY(!m_main->OpenPrjFile(path("none.cp")));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+    QVERIFY(m_main->ProjectFileName.isEmpty());
+    QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
+    QCOMPARE(m_main->Rooms.size(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TestProjectFile::newProjectClick_data()
+{
+    QTest::addColumn<int>("answer");  // a TModalResult
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("renewed");
+    QTest::newRow("Yes") << int(TModalResult::mrYes) << true << true;
+    QTest::newRow("No") << int(TModalResult::mrNo) << false << true;
+    QTest::newRow("Cancel") << int(TModalResult::mrCancel) << false << false;
+}
+
+void TestProjectFile::newProjectClick()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, renewed);
+    const QString old = path("old.cp");
+    m_main->setProjectFileName(old);
+    addRoom(QStringLiteral("room"));
+    addInput(QStringLiteral("In"));
+    m_main->OutputsChanged = true;
+    m_dialogs->ConfirmAnswers = {TModalResult(answer)};
+
+    m_main->NewProjectClick();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")),
+             QStringList(QStringLiteral("Сохранить существующий проект? ") + old));
+    QCOMPARE(QFileInfo::exists(old), saved);
+    if (!renewed) {
+        QCOMPARE(m_main->Rooms.size(), 1);
+        QCOMPARE(m_main->ProjectFileName, old);
+        QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+        return;
+    }
+    const QString dat = m_main->ProgramDir + QStringLiteral("000.dat");
+    QCOMPARE(m_main->Rooms.size(), 0);
+    QCOMPARE(m_main->InListView->topLevelItemCount(), 0);
+    QCOMPARE(m_main->InValues.size(), size_t(0));
+    QCOMPARE(m_main->ProjectTreeView->topLevelItemCount(), 1);
+    QCOMPARE(m_main->RootNode()->childCount(), 0);
+    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + QStringLiteral("Project_0.cp"));
+    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
+    QCOMPARE(m_main->InFiles, QList<TFileDescription>({{dat, {}}}));
+    QCOMPARE(m_main->OutFiles, QList<TFileDescription>({{dat, {}}}));
+    QVERIFY(QFileInfo::exists(dat));
+    QVERIFY(!m_main->OutputsChanged);
+    QVERIFY(!m_main->RoomClosed);
+    QCOMPARE(m_main->CurrentRoom, 1);
+}
+
+void TestProjectFile::newProjectTakesTheFirstFreeName()
+{
+    QVERIFY(writeAll(m_main->ProgramDir + QStringLiteral("Project_0.cp"), QByteArray()));
+    QVERIFY(writeAll(m_main->ProgramDir + QStringLiteral("NewProject_1.cp"), QByteArray()));
+    m_main->NewProjectClick();
+    QVERIFY(m_dialogs->History.isEmpty());
+    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + QStringLiteral("NewProject_2.cp"));
+    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
+}
+
+// Yes to the question, but the project cannot be written: it stays as it was.
+void TestProjectFile::aFailedSaveEndsTheCommand()
+{
+    const QString old = path("no/such/dir/old.cp");
+    m_main->setProjectFileName(old);
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    m_dialogs->ConfirmAnswers = {TModalResult::mrYes, TModalResult::mrYes};
+    m_main->NewProjectClick();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    QCOMPARE(m_main->Rooms.size(), 1);
+    QVERIFY(room->Controlling);
+    QCOMPARE(m_main->ProjectFileName, old);
+
+    m_main->OpenProject1Click();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 2);
+    QVERIFY(m_dialogs->FileOptions.isEmpty());
+    QCOMPARE(m_main->Rooms.size(), 1);
+}
+
+void TestProjectFile::openProject1Click_data()
+{
+    QTest::addColumn<int>("answer");  // to the save question
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("No, a file chosen") << int(TModalResult::mrNo) << true << true;
+    QTest::newRow("No, dialog cancelled") << int(TModalResult::mrNo) << false << false;
+    QTest::newRow("Yes, a file chosen") << int(TModalResult::mrYes) << true << true;
+    QTest::newRow("Cancel") << int(TModalResult::mrCancel) << true << false;
+}
+
+void TestProjectFile::openProject1Click()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, chosen);
+    QFETCH(bool, opened);
+    addRoom(QStringLiteral("stored"));
+    addRoom(QStringLiteral("stored too"));
+    QVERIFY(m_main->SaveProjectTo(path("stored.cp")));
+    m_main->NewPrjInitiate();
+    const QString old = path("old.cp");
+    m_main->setProjectFileName(old);
+    addRoom(QStringLiteral("current"));
+    m_dialogs->ConfirmAnswers = {TModalResult(answer)};
+    if (chosen)
+        m_dialogs->FileAnswers = {path("stored.cp")};
+
+    m_main->OpenProject1Click();
+    QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")).size(), 1);
+    QCOMPARE(QFileInfo::exists(old), answer == int(TModalResult::mrYes));
+    if (answer == int(TModalResult::mrCancel)) {
+        QVERIFY(m_dialogs->FileOptions.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->FileOptions.size(), 1);
+        QCOMPARE(m_dialogs->FileOptions[0].Filter, QStringLiteral("Control Project|*.cp"));
+        QCOMPARE(m_dialogs->FileOptions[0].DefaultExt, QStringLiteral("cp"));
+        QCOMPARE(m_dialogs->texts(QStringLiteral("open")).size(), 1);
+    }
+    if (opened) {
+        QCOMPARE(m_main->ProjectFileName, path("stored.cp"));
+        QCOMPARE(m_main->RootNode()->text(0), path("stored.cp"));
+        QCOMPARE(childTexts(m_main->RootNode()), QStringList({"stored", "stored too"}));
+    } else {
+        QCOMPARE(m_main->ProjectFileName, old);
+        QCOMPARE(childTexts(m_main->RootNode()), QStringList({"current"}));
+    }
+    QVERIFY(m_dialogs->texts(QStringLiteral("message")).isEmpty());
+}
+
+void TestProjectFile::saveProject1ClickWithAName()
+{
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    m_main->setProjectFileName(path("named.cp"));
+    m_main->SaveProject1Click();
+    QVERIFY(m_dialogs->History.isEmpty());
+    QVERIFY(room->Controlling);
+    QCOMPARE(readAll(path("named.cp")), saved());
+}
+
+void TestProjectFile::saveProject1ClickWithoutAName()
+{
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    m_dialogs->FileAnswers = {path("chosen")};
+    m_main->SaveProject1Click();
+    QCOMPARE(m_dialogs->FileOptions.size(), 1);
+    QCOMPARE(m_dialogs->FileOptions[0].Filter, QStringLiteral("Control Projcts|*.cp"));
+    QCOMPARE(m_dialogs->FileOptions[0].DefaultExt, QStringLiteral("cp"));
+    QVERIFY(m_dialogs->FileOptions[0].OverwritePrompt);
+    QVERIFY(room->Controlling);
+    QCOMPARE(readAll(path("chosen.cp")), saved());
+    QVERIFY(m_main->ProjectFileName.isEmpty());
+    QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
+
+    // Cancelled: nothing is written.
+    m_main->SaveProject1Click();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList(QStringLiteral("chosen.cp")));
+}
+
+void TestProjectFile::saveAsClick()
+{
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    m_main->setProjectFileName(path("old.cp"));
+    m_main->SaveAsClick();
+    QVERIFY(!room->Controlling);
+    QCOMPARE(m_main->ProjectFileName, path("old.cp"));
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+
+    m_dialogs->FileAnswers = {path("new.cp")};
+    m_main->SaveAsClick();
+    QCOMPARE(m_dialogs->FileOptions.size(), 2);
+    QCOMPARE(m_dialogs->FileOptions[1].Filter, QStringLiteral("Control Projcts|*.cp"));
+    QVERIFY(m_dialogs->FileOptions[1].OverwritePrompt);
+    QVERIFY(room->Controlling);
+    QCOMPARE(m_main->ProjectFileName, path("new.cp"));
+    QCOMPARE(m_main->RootNode()->text(0), path("new.cp"));
+    QCOMPARE(readAll(path("new.cp")), saved());
+    QVERIFY(!QFileInfo::exists(path("old.cp")));
+}
+
+void TestProjectFile::failedSave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing directory") << "missing";
+    QTest::newRow("directory not writable") << "readonly";
+    QTest::newRow("file size limit reached half-way") << "limit";
+}
+
+// The old file stays as it was, the error is reported, the rooms stay in
+// control mode and the project keeps its name.
+void TestProjectFile::failedSave()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    const QString target = kind == QLatin1String("missing") ? path("no/such/dir/p.cp") : path("out/p.cp");
+    const QByteArray old("the previous project");
+    if (kind != QLatin1String("missing"))
+        QVERIFY(writeAll(target, old));
+
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    for (int i = 0; i < 20; ++i)
+        place<TIndicatorLabel>(room, 5 * i, 5 * i)->setHeader(QStringLiteral("Header %1").arg(i));
+    m_main->setProjectFileName(path("previous.cp"));
+    m_dialogs->FileAnswers = {target};
+
+    if (kind == QLatin1String("readonly")) {
+        QVERIFY(QFile::setPermissions(path("out"), QFile::ReadOwner | QFile::ExeOwner));
+        if (access(qPrintable(path("out")), W_OK) == 0) {
+            QFile::setPermissions(path("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("this user writes into any directory");
+        }
+        m_main->SaveAsClick();
+        QFile::setPermissions(path("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else if (kind == QLatin1String("limit")) {
+        const TFileSizeLimit limit(1000);
+        m_main->SaveAsClick();
+    } else {
+        m_main->SaveAsClick();
+    }
+
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(room->Controlling);
+    QCOMPARE(m_main->ProjectFileName, path("previous.cp"));
+    if (kind == QLatin1String("missing")) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QCOMPARE(readAll(target), old);
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("p.cp")));
+    }
+}
+
+void TestProjectFile::saveThatFailsHalfWayThrows()
+{
+    TCRForm *room = addRoom(QStringLiteral("room"));
+    place<TIndicatorLabel>(room, 0, 0);
+    addInput(QStringLiteral("In"));
+    const qsizetype whole = saved().size();
+    for (qint64 capacity = 0; capacity < whole; capacity += 97) {
+        TShortDevice device(capacity);
+        device.open(QIODevice::WriteOnly);
+        QVERIFY_THROWS_EXCEPTION(EStreamError, m_main->SaveProject(device));
+    }
+}
+
+QTEST_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"
