@@ -265,16 +265,37 @@ void TCRForm::FormPaint()
     m_client->update();
 }
 
-QImage TCRForm::RenderClient() const
+QImage TCRForm::RenderClient(const TRect &area) const
 {
-    QImage rendering(m_client->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    TCanvas canvas(&rendering);
-    canvas.setBrushColor(m_color);
-    canvas.FillRect(Rect(0, 0, rendering.width(), rendering.height()));
-    paintRoom(canvas, false);
+    QImage rendering(qMax(1, area.width()), qMax(1, area.height()), QImage::Format_RGB32);
+    rendering.fill(ColorToQColor(m_color));
     QPainter painter(&rendering);
+    painter.translate(-area.Left, -area.Top);
+    const auto overlaps = [&area](const TRect &b) {
+        return b.Left < area.Right && area.Left < b.Right && b.Top < area.Bottom && area.Top < b.Bottom;
+    };
+    if (!Controlling) {
+        if (GridVisible) {
+            // Only the grid points inside the area: a room with many frames
+            // captures one of them without drawing the whole room.
+            const QRgb dot = ColorToQColor(GridDotColor).rgb();
+            const int lastColumn = qMin(width() / GridSpacing, (area.Right - 1) / GridSpacing);
+            const int lastRow = qMin(height() / GridSpacing, (area.Bottom - 1) / GridSpacing);
+            for (int i = qMax(0, (area.Left + GridSpacing - 1) / GridSpacing); i <= lastColumn; ++i)
+                for (int j = qMax(0, (area.Top + GridSpacing - 1) / GridSpacing); j <= lastRow; ++j)
+                    rendering.setPixel(i * GridSpacing - area.Left, j * GridSpacing - area.Top, dot);
+        }
+        const int selected = SelectedIndex;
+        for (int i = 0; i < int(m_resizers.size()); ++i)
+            if (i != selected && overlaps(m_resizers[size_t(i)]->Bounds))
+                painter.drawImage(m_resizers[size_t(i)]->Bounds.Left, m_resizers[size_t(i)]->Bounds.Top,
+                                  m_resizers[size_t(i)]->Image);
+        if (selected >= 0 && selected < int(m_resizers.size()) && overlaps(m_resizers[size_t(selected)]->Bounds))
+            painter.drawImage(m_resizers[size_t(selected)]->Bounds.Left, m_resizers[size_t(selected)]->Bounds.Top,
+                              m_resizers[size_t(selected)]->Image);
+    }
     for (TBaseIndicator *instrument : m_instruments)
-        if (!instrument->isHidden())
+        if (!instrument->isHidden() && overlaps(instrument->BoundsRect()))
             instrument->render(&painter, instrument->pos());
     return rendering;
 }

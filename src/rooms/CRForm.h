@@ -91,10 +91,10 @@ public:
     void RedrawImages();
     // The room's own painting (grid, images, handles) over its image.
     void FormPaint();
-    // The client area as the room would paint it now, with every shown
-    // instrument on top; the selected frame's handles are left out, since
-    // they are no part of any instrument's appearance.
-    QImage RenderClient() const;
+    // The given area of the client as the room would paint it now, with
+    // every shown instrument on top; the selected frame's handles are left
+    // out, since they are no part of any instrument's appearance.
+    QImage RenderClient(const TRect &area) const;
 
     // Commands.
     void Edit1Click();

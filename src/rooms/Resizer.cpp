@@ -23,12 +23,8 @@ TResizer::TResizer(TCRForm &room, const TRect &r)
 
 void TResizer::Capture(TCRForm &room, const TRect &r)
 {
-    const QImage rendering = room.RenderClient();
+    Image = room.RenderClient(r);
     Place(room, r);
-    Image = QImage(qMax(1, r.width()), qMax(1, r.height()), QImage::Format_RGB32);
-    Image.fill(ColorToQColor(room.Color()));
-    TCanvas canvas(&Image);
-    canvas.CopyRect(Rect(0, 0, r.width(), r.height()), rendering, r);
 }
 
 void TResizer::Place(TCRForm &room, const TRect &r)
