@@ -1,0 +1,602 @@
+#include "IndicatorBar.h"
+
+#include "LinearScale.h"
+#include "toolkit/Numbers.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The strip of a value change, filled straight into the backing image: the
+// pixels of a solid FillRect (Right and Bottom excluded), without a painter,
+// whose set-up costs more than the few hundred pixels of a strip.
+void fillStrip(TCanvas &canvas, const TRect &strip, TColor color)
+{
+    QImage *image = canvas.target();
+    if (!image || image->format() != QImage::Format_RGB32) {
+        canvas.setBrushColor(color);
+        canvas.FillRect(strip);
+        return;
+    }
+    const int left = std::max(strip.Left, 0);
+    const int right = std::min(strip.Right, image->width());
+    const int top = std::max(strip.Top, 0);
+    const int bottom = std::min(strip.Bottom, image->height());
+    if (left >= right || top >= bottom)
+        return;
+    const QRgb value = ColorToQColor(color).rgb();
+    for (int y = top; y < bottom; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(image->scanLine(y)) + left, right - left, value);
+}
+
+} // namespace
+
+TIndicatorBar::TIndicatorBar(QWidget *parent)
+    : TBaseIndicator(parent)
+    , m_axisFont(std::make_unique<TFont>(*Font()))
+{
+    setMode(Indicator);
+    setHeight(25);
+    setWidth(200);
+    // A new bar starts from these, whatever the resizes above computed.
+    m_barRect = WorkRect().inflated(-1, -1);
+    m_barEdge = 100;
+    m_valuePerPixel = 0.005;
+    m_discreteStep = 0.005;
+    m_drawnValue = 0.0;
+    // The properties dialog and the stream change the axis font in place;
+    // the scale has to follow either way.
+    connect(m_axisFont.get(), &TFont::Changed, this, [this] { axisFontChanged(); });
+}
+
+TIndicatorBar::~TIndicatorBar() = default;
+
+// ---------------------------------------------------------------------------
+// The value
+
+void TIndicatorBar::WriteCurrent(double value)
+{
+    // A step that cannot snap (a bar without length has an infinite one)
+    // would turn every value into NaN.
+    if (m_valueChange == vcDiscrete && std::isfinite(m_discreteStep) && m_discreteStep > 0)
+        value = m_min + m_discreteStep * Round((value - m_min) / m_discreteStep);
+
+    const double previous = Current();
+    storeCurrent(value > m_max ? m_max : (value < m_min ? m_min : value));
+
+    // The threshold is what keeps a display tick cheap: a bar that would move
+    // by one pixel or less costs nothing.
+    if (std::abs(m_drawnValue - Current()) <= m_valuePerPixel && !IsLoading())
+        return;
+    m_drawnValue = value;
+    MoveBarEdge(PixelPosition(value));
+
+    if (Current() != previous)
+        Change();
+}
+
+void TIndicatorBar::MoveBarEdge(int position)
+{
+    if (!HasParent())
+        return;
+    // The strip goes over the finished picture; rendering it first also puts
+    // BarEdge where that picture has it.
+    Image();
+    const int edge = m_barEdge;
+    TRect strip;
+    TColor color;
+    if (m_style == isHorizontal) {
+        const bool longer = position > edge;
+        strip = longer ? Rect(edge, m_barRect.Top, position, m_barRect.Bottom)
+                       : Rect(position, m_barRect.Top, edge, m_barRect.Bottom);
+        color = longer ? m_barColor : Color();
+    } else {
+        // The bar grows upward: a larger y is a shorter bar.
+        const bool shorter = position > edge;
+        strip = shorter ? Rect(m_barRect.Left, edge, m_barRect.Right, position)
+                        : Rect(m_barRect.Left, position, m_barRect.Right, edge);
+        color = shorter ? Color() : m_barColor;
+    }
+    fillStrip(Canvas(), strip, color);
+    m_barEdge = position;
+    UpdateRect(strip);
+}
+
+void TIndicatorBar::RedrawAtCurrent()
+{
+    const double kept = m_valuePerPixel;
+    m_valuePerPixel = -1.0;
+    WriteCurrent(Current());
+    m_valuePerPixel = kept;
+}
+
+// ---------------------------------------------------------------------------
+// Range and limits
+
+void TIndicatorBar::setMax(double value)
+{
+    if (value == m_max)
+        return;
+    if (value <= m_min) {
+        // The stream applies Max before Min: a range below the default Min
+        // (Max 0 or less) is taken once its Min has been read.
+        if (IsLoading())
+            m_pendingMax = value;
+        return;
+    }
+    // While reading, the limits come from the file: following here would
+    // move a limit that the stream leaves out because it is 0.
+    if (m_upLimit == m_max && !IsLoading())
+        m_upLimit = value;
+    m_max = value;
+    m_valuePerPixel = valuePerPixelNow();
+    if (m_scaleShown) {
+        const QSize before = m_scaleBitmap.size();
+        RebuildScale();
+        AdjustScaleRoom(before);
+    }
+    if (m_valueChange == vcDiscrete)
+        RecomputeDiscreteStep();
+    if (HasParent())
+        RedrawAtCurrent();
+    Invalidate();
+}
+
+void TIndicatorBar::setMin(double value)
+{
+    if (value == m_min || value >= m_max)
+        return;
+    if (m_lowLimit == m_min && !IsLoading())
+        m_lowLimit = value;
+    m_min = value;
+    m_valuePerPixel = valuePerPixelNow();
+    if (m_scaleShown) {
+        const QSize before = m_scaleBitmap.size();
+        RebuildScale();
+        AdjustScaleRoom(before);
+    }
+    if (m_valueChange == vcDiscrete)
+        RecomputeDiscreteStep();
+    if (HasParent())
+        RedrawAtCurrent();
+    Invalidate();
+
+    if (m_pendingMax) {
+        const double max = *m_pendingMax;
+        m_pendingMax.reset();
+        if (max > m_min)
+            setMax(max);
+    }
+}
+
+void TIndicatorBar::setUpLimit(double value)
+{
+    if (value == m_upLimit)
+        return;
+    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
+    if (m_scaleShown) {
+        RebuildScale();
+        Invalidate();
+    }
+}
+
+void TIndicatorBar::setLowLimit(double value)
+{
+    if (value == m_lowLimit)
+        return;
+    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
+    if (m_scaleShown) {
+        RebuildScale();
+        Invalidate();
+    }
+}
+
+void TIndicatorBar::setUpLColor(TColor color)
+{
+    if (color == m_upLColor)
+        return;
+    m_upLColor = color;
+    if (m_scaleShown) {
+        RebuildScale();
+        Invalidate();
+    }
+}
+
+void TIndicatorBar::setLowLColor(TColor color)
+{
+    if (color == m_lowLColor)
+        return;
+    m_lowLColor = color;
+    if (m_scaleShown) {
+        RebuildScale();
+        Invalidate();
+    }
+}
+
+double TIndicatorBar::valuePerPixelNow() const
+{
+    return (m_max - m_min) / BarLength();
+}
+
+// ---------------------------------------------------------------------------
+// The bar itself
+
+void TIndicatorBar::setBarColor(TColor color)
+{
+    if (color == m_barColor)
+        return;
+    const double kept = Current();
+    // Cleared in the old colour, drawn again in the new one.
+    if (HasParent())
+        WriteCurrent(m_min);
+    m_barColor = color;
+    if (HasParent())
+        WriteCurrent(kept);
+    else
+        Invalidate();
+}
+
+void TIndicatorBar::setBarBevel(TBevelCut bevel)
+{
+    if (bevel == m_barBevel)
+        return;
+    m_barBevel = bevel;
+    Invalidate();
+}
+
+void TIndicatorBar::WriteStyle(TIndicatorStyle style)
+{
+    if (style == m_style)
+        return;
+    const QString header = Header();
+    setHeader(QString());
+    m_style = style;
+    if (IsLoading()) {
+        // The stored size is already the turned one.
+        if (m_scaleShown)
+            RebuildScale();
+    } else {
+        const QSize oldImage = m_scaleBitmap.size();
+        const QSize before = size();
+        // One resize for the swap: it rebuilds the scale for the new length
+        // before BarRect makes room for it.
+        setBoundsRect(Bounds(x(), y(), height(), width()));
+        if (size() == before)
+            Resize();
+        if (m_scaleShown) {
+            RebuildScale();
+            const QSize image = m_scaleBitmap.size();
+            const bool rebuild = m_rebuildOnResize;
+            m_rebuildOnResize = false;
+            const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+            if (image.width() != oldImage.height())
+                setWidth(Width() + image.width() - oldImage.height());
+            if (image.height() != oldImage.width())
+                setHeight(Height() + image.height() - oldImage.width());
+        }
+    }
+    setHeader(header);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// The scale
+
+void TIndicatorBar::setAxisPosition(TAxisPosition position)
+{
+    m_axisPosition = position;
+    const TRect across = BarRectFor(WorkRect(), m_style, position, shownScaleSize());
+    if (m_style == isVertical) {
+        m_barRect.Left = across.Left;
+        m_barRect.Right = across.Right;
+    } else {
+        m_barRect.Top = across.Top;
+        m_barRect.Bottom = across.Bottom;
+    }
+    if (HasParent() && m_scaleShown && !IsLoading())
+        RebuildScale();
+    Invalidate();
+}
+
+void TIndicatorBar::setGraduations(int graduations)
+{
+    if (graduations == m_graduations)
+        return;
+    const int old = m_graduations;
+    if (old > 1 && graduations > 1) {
+        m_graduations = graduations;
+        const QSize before = m_scaleBitmap.size();
+        RebuildScale();
+        AdjustScaleRoom(before);
+    } else if (graduations <= 1 && old > 1) {
+        m_graduations = graduations;
+        m_scaleShown = false;
+        RemoveScaleRoom();
+    } else if (graduations > 1 && old <= 1) {
+        m_graduations = graduations;
+        RebuildScale();
+        m_scaleShown = true;
+        AddScaleRoom();
+    }
+    if (m_valueChange == vcDiscrete)
+        RecomputeDiscreteStep();
+    Invalidate();
+}
+
+void TIndicatorBar::setMinorGraduations(int graduations)
+{
+    if (m_graduations > 0 && graduations != m_minorGraduations) {
+        m_minorGraduations = graduations < 1 ? 0 : graduations;
+        RebuildScale();
+        Invalidate();
+        if (m_valueChange == vcDiscrete)
+            RecomputeDiscreteStep();
+    } else if (graduations >= 1) {
+        m_minorGraduations = graduations;
+    }
+}
+
+void TIndicatorBar::setFontOut(TFontOut fontOut)
+{
+    if (fontOut == m_fontOut)
+        return;
+    m_fontOut = fontOut;
+    if (m_scaleShown) {
+        const QSize before = m_scaleBitmap.size();
+        RebuildScale();
+        AdjustScaleRoom(before);
+    }
+    Invalidate();
+}
+
+void TIndicatorBar::setAxisFont(const TFont &font)
+{
+    if (&font == m_axisFont.get())
+        return;
+    // The font's change handler rebuilds the scale.
+    m_axisFont->Assign(font);
+}
+
+void TIndicatorBar::axisFontChanged()
+{
+    if (m_scaleShown) {
+        const QSize before = m_scaleBitmap.size();
+        RebuildScale();
+        AdjustScaleRoom(before);
+    }
+    Invalidate();
+}
+
+void TIndicatorBar::RebuildScale()
+{
+    TLinearScaleSettings settings;
+    settings.Length = BarLength();
+    settings.Min = m_min;
+    settings.Max = m_max;
+    settings.ValuePerPixel = m_valuePerPixel;
+    settings.Graduations = m_graduations;
+    settings.MinorGraduations = m_minorGraduations;
+    settings.FontOut = m_fontOut;
+    settings.UpLimit = m_upLimit;
+    settings.LowLimit = m_lowLimit;
+    settings.UpLColor = m_upLColor;
+    settings.LowLColor = m_lowLColor;
+    settings.Background = Color();
+    settings.Font = m_axisFont.get();
+    m_scaleBitmap = BuildLinearScale(settings, m_style, m_axisPosition);
+    m_scaleColor = Color();
+}
+
+QSize TIndicatorBar::shownScaleSize() const
+{
+    // An image left from a scale that was taken away holds no room.
+    return m_scaleShown ? m_scaleBitmap.size() : QSize(0, 0);
+}
+
+void TIndicatorBar::FontChanged()
+{
+    const int graduations = m_graduations;
+    setGraduations(0);
+    TBaseIndicator::FontChanged();
+    setGraduations(graduations);
+}
+
+// ---------------------------------------------------------------------------
+// Snapping
+
+void TIndicatorBar::setValueChange(TValueChange change)
+{
+    if (change == m_valueChange)
+        return;
+    if (change == vcDiscrete) {
+        m_valueChange = change;
+        const double span = m_max - m_min;
+        // Without graduations the product with the minor ones would be 0 or
+        // negative and the step infinite or turned round.
+        if (m_graduations <= 0)
+            m_discreteStep = m_valuePerPixel;
+        else if (m_minorGraduations > 0)
+            m_discreteStep = span / (double(m_graduations) * m_minorGraduations);
+        else
+            m_discreteStep = span / m_graduations;
+    } else if (m_increment <= 0) {
+        m_valueChange = change;
+    }
+}
+
+void TIndicatorBar::RecomputeDiscreteStep()
+{
+    setValueChange(vcContinual);
+    setValueChange(vcDiscrete);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int TIndicatorBar::BarLengthOf(const TRect &barRect, TIndicatorStyle style)
+{
+    return style == isVertical ? barRect.Bottom - barRect.Top : barRect.Right - barRect.Left;
+}
+
+int TIndicatorBar::PixelPosition(double value) const
+{
+    return PixelPositionIn(m_barRect, m_style, m_min, m_max, value);
+}
+
+int TIndicatorBar::PixelPositionIn(const TRect &barRect, TIndicatorStyle style, double min, double max,
+                                   double value)
+{
+    // Round saturates; the sums are taken wide so that a value far outside
+    // the range still lands on the end it lies beyond.
+    const int offset = Round((value - min) * BarLengthOf(barRect, style) / (max - min));
+    if (style == isHorizontal) {
+        const qint64 p = qint64(barRect.Left) + offset;
+        return int(std::clamp<qint64>(p, barRect.Left, std::max(barRect.Left, barRect.Right)));
+    }
+    const qint64 p = qint64(barRect.Bottom) - offset;
+    return int(std::clamp<qint64>(p, std::min(barRect.Top, barRect.Bottom), barRect.Bottom));
+}
+
+TRect TIndicatorBar::BarRectFor(const TRect &workRect, TIndicatorStyle style, TAxisPosition position,
+                                const QSize &scaleSize)
+{
+    TRect r = workRect.inflated(-1, -1);
+    const bool topLeft = position == apTopLeft;
+    // QSize() is -1 x -1: no scale is no thickness.
+    const int across = std::max(0, style == isVertical ? scaleSize.width() : scaleSize.height());
+    if (style == isVertical) {
+        if (topLeft)
+            r.Left = workRect.Left + across + 1;
+        else
+            r.Right = workRect.Right - across - 1;
+    } else {
+        if (topLeft)
+            r.Top = workRect.Top + across + 1;
+        else
+            r.Bottom = workRect.Bottom - across - 1;
+    }
+    return r;
+}
+
+TPoint TIndicatorBar::ScalePos() const
+{
+    return ScalePosFor(m_barRect, WorkRect(), m_style, m_axisPosition);
+}
+
+TPoint TIndicatorBar::ScalePosFor(const TRect &barRect, const TRect &workRect, TIndicatorStyle style,
+                                  TAxisPosition position)
+{
+    const bool topLeft = position == apTopLeft;
+    if (style == isVertical)
+        return topLeft ? TPoint{workRect.Left, barRect.Top} : TPoint{barRect.Right + 1, barRect.Top};
+    return topLeft ? TPoint{barRect.Left, workRect.Top} : TPoint{barRect.Left, barRect.Bottom + 1};
+}
+
+void TIndicatorBar::Resize()
+{
+    TBaseIndicator::Resize();
+    const TRect work = WorkRect();
+    m_barRect = work.inflated(-1, -1);
+    m_valuePerPixel = valuePerPixelNow();
+    if (m_scaleShown) {
+        if (m_rebuildOnResize)
+            RebuildScale();
+        m_barRect = BarRectFor(work, m_style, m_axisPosition, m_scaleBitmap.size());
+    }
+    RedrawAtCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Size adjustments: the bar keeps its length and makes room for the scale.
+
+void TIndicatorBar::AddScaleRoom()
+{
+    const QSize image = m_scaleBitmap.size();
+    const bool rebuild = m_rebuildOnResize;
+    m_rebuildOnResize = false;
+    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    if (m_style == isVertical)
+        setWidth(Width() + image.width() + 1);
+    else
+        setHeight(Height() + image.height() + 1);
+}
+
+void TIndicatorBar::RemoveScaleRoom()
+{
+    const QSize image = m_scaleBitmap.size();
+    const bool rebuild = m_rebuildOnResize;
+    m_rebuildOnResize = false;
+    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    if (m_style == isVertical)
+        setWidth(Width() - image.width() - 1);
+    else
+        setHeight(Height() - image.height() - 1);
+}
+
+void TIndicatorBar::AdjustScaleRoom(const QSize &oldImageSize)
+{
+    const QSize image = m_scaleBitmap.size();
+    const bool rebuild = m_rebuildOnResize;
+    m_rebuildOnResize = false;
+    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    if (image.width() != oldImageSize.width())
+        setWidth(Width() + image.width() - oldImageSize.width());
+    if (image.height() != oldImageSize.height())
+        setHeight(Height() + image.height() - oldImageSize.height());
+}
+
+// ---------------------------------------------------------------------------
+// Reading back, painting
+
+void TIndicatorBar::Loaded()
+{
+    TBaseIndicator::Loaded();
+    if (m_pendingMax) {
+        const double max = *m_pendingMax;
+        m_pendingMax.reset();
+        if (max > m_min)
+            setMax(max);
+    }
+    // Graduations made room for the scale in a size that had it already.
+    if (m_scaleShown)
+        RemoveScaleRoom();
+    Resize();
+}
+
+void TIndicatorBar::Paint()
+{
+    TBaseIndicator::Paint();
+    paintBar(Canvas());
+}
+
+void TIndicatorBar::paintBar(TCanvas &canvas)
+{
+    // The frame ring lies just outside BarRect; without a bevel the base's
+    // background shows there.
+    TRect frame = m_barRect.inflated(1, 1);
+    DrawBevel(canvas, frame, m_barBevel);
+    frame = m_barRect;
+
+    if (m_scaleShown) {
+        // Like the header, a scale rendered on another background is
+        // rendered again (same size) before it is shown.
+        if (m_scaleColor != Color())
+            RebuildScale();
+        const TPoint at = ScalePos();
+        canvas.Draw(at.X, at.Y, m_scaleBitmap);
+    }
+
+    m_barEdge = PixelPosition(Current());
+    canvas.setBrushStyle(TBrushStyle::bsSolid);
+    canvas.setBrushColor(Color());
+    canvas.FillRect(frame);
+    canvas.setBrushColor(m_barColor);
+    if (m_style == isVertical)
+        canvas.FillRect(Rect(m_barRect.Left, m_barEdge, m_barRect.Right, m_barRect.Bottom));
+    else
+        canvas.FillRect(Rect(m_barRect.Left, m_barRect.Top, m_barEdge, m_barRect.Bottom));
+    canvas.setBrushColor(Color());
+}
