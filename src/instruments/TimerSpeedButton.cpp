@@ -1,5 +1,6 @@
 #include "TimerSpeedButton.h"
 
+#include "Glyphs.h"
 #include "toolkit/Rect.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,8 @@ void TTimerSpeedButton::setFocusRect(bool on)
 
 void TTimerSpeedButton::setGlyph(const QImage &glyph)
 {
-    setIcon(QIcon(QPixmap::fromImage(glyph)));
+    // The glyph's background (its bottom-left colour) lets the face show through.
+    setIcon(QIcon(QPixmap::fromImage(TransparentGlyph(glyph))));
     setIconSize(glyph.size());
 }
 
@@ -41,15 +43,35 @@ void TTimerSpeedButton::mousePressEvent(QMouseEvent *event)
 void TTimerSpeedButton::RepeatTimerExpired()
 {
     m_repeatTimer->setInterval(RepeatInterval);
+    // Hidden or disabled while held, it never sees the release: stop here.
+    if (isHidden() || !isEnabled()) {
+        m_repeatTimer->stop();
+        return;
+    }
     // Only while it is shown pressed: dragged off the button it waits, released it stops.
-    if (isDown())
+    if (!isDown())
+        return;
+    try {
         emit Click();
+    } catch (...) {
+        // A step that failed must not be retried ten times a second behind
+        // the error box; the failure goes on to whoever drives the timer.
+        m_repeatTimer->stop();
+        throw;
+    }
 }
 
 void TTimerSpeedButton::mouseReleaseEvent(QMouseEvent *event)
 {
     m_repeatTimer->stop();
     QToolButton::mouseReleaseEvent(event);
+}
+
+void TTimerSpeedButton::hideEvent(QHideEvent *event)
+{
+    m_repeatTimer->stop();
+    setDown(false);
+    QToolButton::hideEvent(event);
 }
 
 void TTimerSpeedButton::paintEvent(QPaintEvent *event)

@@ -22,6 +22,7 @@ public:
     // A dotted focus rectangle 3 pixels inside the edges, one pixel right and down while pressed.
     bool FocusRect() const { return m_focusRect; }
     void setFocusRect(bool on);
+    // The glyph is shown with its bottom-left colour transparent (TransparentGlyph).
     void setGlyph(const QImage &glyph);
 
     // The repeat timer; tests fire it through RepeatTimerExpired() instead of waiting.
@@ -35,6 +36,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -15,12 +15,14 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // The 80-bit extended format
@@ -415,24 +417,72 @@ public:
     QByteArray Write(const TBaseIndicator &instrument)
     {
         m_bytes = Signature;
-        const QMetaObject &meta = *instrument.metaObject();
-        writeShortString(QByteArray(meta.className()));
-        // Instruments travel without a name; the room gives them theirs.
-        writeShortString(QByteArray());
-        writeProperties(instrument, QByteArray());
-        writeByte(vaNull);
-        // No instrument writes children yet.
-        writeByte(vaNull);
+        writeRecord(instrument);
         return m_bytes;
     }
 
 private:
+    // Class, an empty name (instruments travel without one, the room gives
+    // them theirs; children are found by their owner, not by name), the
+    // published properties, then the children the object lists.
+    void writeRecord(const QObject &object)
+    {
+        writeShortString(QByteArray(object.metaObject()->className()));
+        writeShortString(QByteArray());
+        const auto *widget = qobject_cast<const QWidget *>(&object);
+        if (widget && !qobject_cast<const TBaseIndicator *>(&object))
+            writeWidgetProperties(*widget);
+        else
+            writeProperties(object, QByteArray());
+        writeByte(vaNull);
+        for (const QObject *child : ComponentStream::StreamChildren(object))
+            writeRecord(*child);
+        writeByte(vaNull);
+    }
+
+    // A widget that is not an instrument (a step button, an edit box) has
+    // nothing of TBaseIndicator: its place and size go as the four
+    // properties every component has, then what our own classes publish
+    // above the toolkit's widget class it derives from.
+    void writeWidgetProperties(const QWidget &widget)
+    {
+        const QRect geometry = widget.geometry();
+        const std::pair<const char *, int> bounds[] = {
+            {"Left", geometry.x()},
+            {"Top", geometry.y()},
+            {"Width", geometry.width()},
+            {"Height", geometry.height()},
+        };
+        // A class that publishes its bounds again does not get them twice.
+        QSet<QByteArray> written;
+        for (const auto &[name, value] : bounds) {
+            writeName(name);
+            writeInteger(value);
+            written.insert(name);
+        }
+        writeProperties(widget, QByteArray(), firstOwnProperty(*widget.metaObject()), written);
+    }
+
+    // The first property declared above the nearest of Qt's own classes.
+    static int firstOwnProperty(const QMetaObject &meta)
+    {
+        for (const QMetaObject *m = &meta; m; m = m->superClass())
+            if (m->className()[0] == 'Q')
+                return m->propertyCount();
+        return 0;
+    }
+
     void writeProperties(const QObject &object, const QByteArray &path)
+    {
+        writeProperties(object, path, firstPublished(*object.metaObject()));
+    }
+
+    void writeProperties(const QObject &object, const QByteArray &path, int first,
+                         QSet<QByteArray> seen = {})
     {
         const QMetaObject &meta = *object.metaObject();
         // A name published again by a subclass keeps its base position.
-        QSet<QByteArray> seen;
-        for (int i = firstPublished(meta); i < meta.propertyCount(); ++i) {
+        for (int i = first; i < meta.propertyCount(); ++i) {
             const QByteArray name = meta.property(i).name();
             if (seen.contains(name))
                 continue;
@@ -697,26 +747,80 @@ private:
         while (const quint8 length = readByte())
             readProperty(object, readBytes(length));
         while (const quint8 first = readByte())
-            adoptChild(object, readChild(first));
+            skipChild(first, 1);
         if (instrument)
             instrument->Loaded();
     }
 
-    std::unique_ptr<QObject> readChild(quint8 first)
+    // Children are read to their end and dropped: an instrument that writes
+    // children (step buttons, an edit box) makes them anew from its own
+    // properties when it is loaded, so what the file says of them would
+    // only fight with that. Their class must still be one we know, and
+    // their values must be well formed.
+    void skipChild(quint8 first, int depth)
     {
+        if (depth > MaxChildDepth)
+            throw EStreamError(QStringLiteral("Components nested too deeply"));
         const TRecordHeader header = readRecordHeader(first);
-        std::unique_ptr<QObject> child = m_classes.Create(header.ClassName);
-        readBody(*child, header);
-        return child;
+        if (!m_classes.IsRegistered(header.ClassName))
+            throw EStreamError(QStringLiteral("Class %1 not found").arg(header.ClassName));
+        while (const quint8 length = readByte()) {
+            const QByteArray path = readBytes(length);
+            skipValue(path);
+        }
+        while (const quint8 next = readByte())
+            skipChild(next, depth + 1);
     }
 
-    // The one place that gives a child record to its owner. No instrument
-    // owns children that it writes yet; the numeric edit's edit box will be
-    // the first, and the instrument will have to say where it goes.
-    [[noreturn]] void adoptChild(QObject &, std::unique_ptr<QObject>)
+    // One value of any tag; lists are followed without recursion, so that
+    // a stream of nothing but list tags cannot exhaust the stack.
+    void skipValue(const QByteArray &path)
     {
-        throw EStreamError(QStringLiteral("Unexpected child component"));
+        qint64 openLists = 0;
+        do {
+            const quint8 tag = readByte();
+            switch (tag) {
+            case vaNull:
+                if (openLists == 0)
+                    throw invalidValue(path);
+                --openLists;
+                break;
+            case vaList:
+                ++openLists;
+                break;
+            case vaInt8:
+            case vaInt16:
+            case vaInt32:
+                integerData(tag);
+                break;
+            case vaExtended:
+                readBytes(10);
+                break;
+            case vaString:
+            case vaIdent:
+                readBytes(readByte());
+                break;
+            case vaFalse:
+            case vaTrue:
+            case vaNil:
+                break;
+            case vaBinary:
+            case vaLString:
+                readBytes(readLength());
+                break;
+            case vaSet:
+                while (const quint8 length = readByte())
+                    readBytes(length);
+                break;
+            default:
+                throw invalidValue(path);
+            }
+        } while (openLists > 0);
     }
+
+    // Our children have no children of their own past the edit box of a
+    // numeric edit; a handful of levels is plenty and keeps the recursion small.
+    static constexpr int MaxChildDepth = 16;
 
     // A property entry: the path down through sub-objects, then one value.
     void readProperty(QObject &root, const QByteArray &path)
@@ -1015,6 +1119,23 @@ std::unique_ptr<TBaseIndicator> ComponentFromBytes(const QByteArray &bytes,
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return ReadComponent(buffer, classes);
+}
+
+QObjectList StreamChildren(const QObject &object)
+{
+    QObjectList children;
+    const QMetaObject *meta = object.metaObject();
+    const int index = meta->indexOfMethod("StreamChildren()");
+    if (index < 0)
+        return children;
+    const QMetaMethod method = meta->method(index);
+    if (method.returnMetaType() != QMetaType::fromType<QObjectList>())
+        return children;
+    // Like the stored functions, StreamChildren is const.
+    method.invoke(const_cast<QObject *>(&object), Qt::DirectConnection,
+                  Q_RETURN_ARG(QObjectList, children));
+    children.removeAll(nullptr);
+    return children;
 }
 
 bool IsPropertyStored(const QObject &object, const char *propertyName)

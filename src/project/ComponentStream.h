@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObjectList>
 #include <QString>
 
 #include <array>
@@ -82,6 +83,16 @@ QByteArray ComponentBytes(const TBaseIndicator &instrument);
 // (short, unknown class or property, bad value); nothing is leaked.
 std::unique_ptr<TBaseIndicator> ReadComponent(QIODevice &device, const TClassRegistry &classes);
 std::unique_ptr<TBaseIndicator> ComponentFromBytes(const QByteArray &bytes, const TClassRegistry &classes);
+
+// The children an object writes inside its own record, in order: what its
+// Q_INVOKABLE `QObjectList StreamChildren() const` lists (none without one).
+// Each child is written as a component record of its class with an empty
+// name: an instrument with its published properties; another widget with
+// Left, Top, Width and Height of its geometry, then the properties our own
+// classes declare above Qt's widget class; then the child's own children.
+// The reader checks that each child's class is registered, reads its
+// values and drops it: the owner makes its children anew when it is loaded.
+QObjectList StreamChildren(const QObject &object);
 
 // Whether the stream writes this property of the object now: the object's
 // Q_INVOKABLE is<Name>Stored() decides, a property without one is written.

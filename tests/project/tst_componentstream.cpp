@@ -1,4 +1,5 @@
 #include "instruments/IndicatorLabel.h"
+#include "instruments/TimerSpeedButton.h"
 #include "project/ComponentStream.h"
 
 #include <QBuffer>
@@ -177,6 +178,61 @@ public:
     using TProbe::TProbe;
 };
 
+// A widget child that publishes its bounds itself, as an edit box does, and
+// a property of its own.
+class TCaptionBox : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int Left READ x)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(int Width READ width)
+
+public:
+    using QWidget::QWidget;
+    QString Caption() const { return m_caption; }
+    void setCaption(const QString &caption) { m_caption = caption; }
+
+private:
+    QString m_caption;
+};
+
+// An instrument that owns and writes children, as the track bar its step
+// buttons: a button, a box and an instrument of its own, made by the constructor.
+class TProbeOwner : public TProbe
+{
+    Q_OBJECT
+
+public:
+    explicit TProbeOwner(QWidget *parent = nullptr)
+        : TProbe(parent)
+        , m_button(new TTimerSpeedButton(this))
+        , m_box(new TCaptionBox(this))
+        , m_inner(new TProbe(this))
+    {
+        m_button->setGeometry(3, 4, 10, 300);
+        m_box->setGeometry(0, 0, 5, 6);
+        m_box->setCaption("ab");
+        m_inner->setTag(7);
+    }
+
+    Q_INVOKABLE QObjectList StreamChildren() const
+    {
+        if (!m_writeChildren)
+            return {};
+        return {m_button, m_box, m_inner};
+    }
+
+    void setWriteChildren(bool on) { m_writeChildren = on; }
+    TTimerSpeedButton *Button() const { return m_button; }
+    TProbe *Inner() const { return m_inner; }
+
+private:
+    TTimerSpeedButton *m_button;
+    TCaptionBox *m_box;
+    TProbe *m_inner;
+    bool m_writeChildren = true;
+};
+
 // A device that cannot tell its size, like a socket.
 class TSequentialSource : public QIODevice
 {
@@ -216,6 +272,10 @@ public:
         add<TIndicatorLabel>();
         add<TProbe>();
         add<TFont>();
+        add<TProbeOwner>();
+        // Known by name, never made from a stream: children are dropped.
+        m_classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
+        m_classes.RegisterClass(TCaptionBox::staticMetaObject);
     }
     const TClassRegistry &Classes() const { return m_classes; }
     int Alive() const { return m_created - m_destroyed; }
@@ -262,6 +322,10 @@ private slots:
     void anyOrderAndAbsentProperties();
     void prefixIsSkipped_data();
     void prefixIsSkipped();
+    void childRecordsWritten();
+    void childrenReadAndDropped();
+    void childRecordsSkipped_data();
+    void childRecordsSkipped();
     void streamsFollowEachOther();
     void sequentialDevice();
 
@@ -696,6 +760,99 @@ void TestComponentStream::prefixIsSkipped()
     QCOMPARE(read->Width(), 99);
 }
 
+void TestComponentStream::childRecordsWritten()
+{
+    TProbeOwner owner;
+    owner.setTag(5);
+    owner.setWriteChildren(false);
+    const QByteArray alone = ComponentStream::ComponentBytes(owner);
+    owner.setWriteChildren(true);
+    const QByteArray withChildren = ComponentStream::ComponentBytes(owner);
+
+    // A widget that is no instrument: the four bounds, nothing of QWidget's own.
+    const QByteArray button = record("TTimerSpeedButton", entry("Left", int8(3)) + entry("Top", int8(4))
+                                                             + entry("Width", int8(10))
+                                                             + entry("Height", hex("03 2C 01")));
+    // Bounds published again are not written twice; its own property follows them.
+    const QByteArray box = record("TCaptionBox", entry("Left", int8(0)) + entry("Top", int8(0))
+                                                     + entry("Width", int8(5)) + entry("Height", int8(6))
+                                                     + entry("Caption", string("ab")));
+    // An instrument as a child: its record as it would be written alone.
+    const QByteArray inner = ComponentStream::ComponentBytes(*owner.Inner()).mid(4);
+    QVERIFY(inner.startsWith(shortString("TProbe") + '\0'));
+    QCOMPARE(withChildren, alone.chopped(1) + button + box + inner + '\0');
+}
+
+void TestComponentStream::childrenReadAndDropped()
+{
+    TProbeOwner owner;
+    owner.setTag(5);
+    owner.setHint("with children");
+    owner.Button()->setGeometry(1, 2, 30, 40);
+    owner.Inner()->setTag(99);
+    const QByteArray bytes = ComponentStream::ComponentBytes(owner);
+    TCountedClasses counted;
+    const auto read = ComponentStream::ComponentFromBytes(bytes, counted.Classes());
+    auto *copy = qobject_cast<TProbeOwner *>(read.get());
+    QVERIFY(copy);
+    comparePublished(owner, *copy);
+    // Only the owner was made from the stream; its children are its
+    // constructor's, not the file's.
+    QCOMPARE(counted.Alive(), 1);
+    QCOMPARE(copy->findChildren<TTimerSpeedButton *>().size(), 1);
+    QCOMPARE(copy->Button()->geometry(), QRect(3, 4, 10, 300));
+    QCOMPARE(copy->Inner()->Tag(), 7);
+    // Written again it gives the same bytes, apart from what the file said of
+    // the children.
+    copy->Button()->setGeometry(1, 2, 30, 40);
+    copy->Inner()->setTag(99);
+    QCOMPARE(ComponentStream::ComponentBytes(*copy), bytes);
+}
+
+void TestComponentStream::childRecordsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    const auto button = [](const QByteArray &entries, const QByteArray &children = {}) {
+        return record("TTimerSpeedButton", entries, children);
+    };
+    QTest::newRow("no entries") << button({});
+    QTest::newRow("integers") << button(entry("Left", int8(-1)) + entry("Top", hex("03 2C 01"))
+                                        + entry("Width", hex("04 A0 86 01 00")));
+    QTest::newRow("extended") << button(entry("Value", '\x05' + bytesOf(DoubleToExtended(0.1))));
+    QTest::newRow("strings and identifiers")
+        << button(entry("Caption", string("ab")) + entry("Kind", ident("bkOK"))
+                  + entry("Text", '\x0C' + le32(3) + "xyz"));
+    QTest::newRow("booleans and nil") << button(entry("Flat", "\x09") + entry("Down", "\x08")
+                                                + entry("Action", "\x0D"));
+    QTest::newRow("binary") << button(entry("Glyph.Data", '\x0A' + le32(4) + le32(0)));
+    QTest::newRow("set") << button(entry("Font.Style", '\x0B' + shortString("fsBold") + shortString("fsItalic") + '\0'));
+    QTest::newRow("lists") << button(entry("Items", hex("01 02 01 01 06 01 61 01 00 00 00")));
+    QTest::newRow("empty list") << button(entry("Items", hex("01 00")));
+    QTest::newRow("two children") << button(entry("Left", int8(1))) + button(entry("Left", int8(2)));
+    QTest::newRow("grandchildren") << button({}, button(entry("Tag", int8(1)), button({})));
+    QTest::newRow("instrument child") << record("TIndicatorLabel", entry("Width", int8(50)));
+    QTest::newRow("child position prefix") << hex("F2 02 01") + button({});
+    QTest::newRow("ancestor class") << record("QToolButton", {});
+}
+
+void TestComponentStream::childRecordsSkipped()
+{
+    QFETCH(QByteArray, children);
+    // Any instrument may meet children in a file; they never reach it.
+    QByteArray bytes = stream("TIndicatorLabel", entry("Width", int8(77)), children)
+                       + stream("TIndicatorLabel", entry("Width", int8(66)));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    TCountedClasses counted;
+    const auto first = ComponentStream::ReadComponent(device, counted.Classes());
+    QCOMPARE(first->Width(), 77);
+    QVERIFY(first->findChildren<QWidget *>().isEmpty());
+    QCOMPARE(counted.Alive(), 1);
+    // The next stream starts right after the children's end.
+    QCOMPARE(ComponentStream::ReadComponent(device, counted.Classes())->Width(), 66);
+    QVERIFY(device.atEnd());
+}
+
 void TestComponentStream::streamsFollowEachOther()
 {
     // A panel file is streams one after the other; each read stops at its end.
@@ -778,8 +935,20 @@ void TestComponentStream::readErrors_data()
     QTest::newRow("bitmap longer than its data") << probe(entry("Picture.Data", '\x0A' + le32(5) + le32(9) + "B"))
                                                  << "Invalid bitmap in property Picture.Data";
 
-    QTest::newRow("child record") << label({}, record("TIndicatorLabel", {})) << "Unexpected child component";
     QTest::newRow("child of an unknown class") << label({}, record("TFoo", {})) << "Class TFoo not found";
+    QTest::newRow("grandchild of an unknown class")
+        << label({}, record("TTimerSpeedButton", {}, record("TFoo", {}))) << "Class TFoo not found";
+    QTest::newRow("child value with a bad tag")
+        << label({}, record("TTimerSpeedButton", entry("Left", "\x0E"))) << "Invalid value for property Left";
+    QTest::newRow("end of list as a child value")
+        << label({}, record("TTimerSpeedButton", entry("Left", hex("00")))) << "Invalid value for property Left";
+    QTest::newRow("child list never closed")
+        << label({}, record("TTimerSpeedButton", entry("Items", QByteArray(100000, '\x01'))))
+        << "Stream read error";
+    QByteArray nested = record("TTimerSpeedButton", {});
+    for (int i = 0; i < 16; ++i)
+        nested = record("TTimerSpeedButton", {}, nested);
+    QTest::newRow("children nested too deeply") << label({}, nested) << "Components nested too deeply";
     QTest::newRow("bad child position") << label({}, hex("F2 06 01 31") + record("TIndicatorLabel", {}))
                                         << "Invalid child position";
 
@@ -826,6 +995,7 @@ void TestComponentStream::everyTruncationFails_data()
     probe.setColor(ColorFromValue(0x102030));
     probe.Font()->setStyle(TFont::fsStrikeOut);
     QTest::newRow("probe") << ComponentStream::ComponentBytes(probe);
+    QTest::newRow("with children") << ComponentStream::ComponentBytes(TProbeOwner());
     QTest::newRow("with prefix")
         << "TPF0" + hex("F2 03 00 01") + record("TIndicatorLabel", entry("Width", int8(50)));
 }
