@@ -1,9 +1,16 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
-// labels (one selected), the same room in control mode and the new-room dialog.
+// labels (one selected), the same room in control mode, a room with every
+// instrument of the tool bars in control mode and the new-room dialog.
 
 #include "app/MainForm.h"
+#include "instruments/ControlKey.h"
+#include "instruments/IndicatorBar.h"
+#include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorLabel.h"
+#include "instruments/IndicatorLed.h"
+#include "instruments/IndicatorTrackBar.h"
+#include "instruments/SoundAlarm.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
@@ -29,6 +36,57 @@ void placeLabel(TCRForm &room, int left, int top, double value, const QString &h
     if (!header.isEmpty())
         label->setHeader(header);
     room.InsertIndicator(std::move(label));
+}
+
+template <typename T>
+T *place(TCRForm &room, int left, int top, std::unique_ptr<T> instrument)
+{
+    T *raw = instrument.get();
+    instrument->setLeft(left);
+    instrument->setTop(top);
+    room.InsertIndicator(std::move(instrument));
+    return raw;
+}
+
+std::unique_ptr<TIndicatorBar> scaledBar(std::unique_ptr<TIndicatorBar> bar, TBaseIndicator::TIndicatorStyle style,
+                                         TBaseIndicator::TAxisPosition side)
+{
+    if (style != bar->Style())
+        bar->WriteStyle(style);
+    bar->setMax(100);
+    bar->setGraduations(5);
+    bar->setMinorGraduations(2);
+    bar->setUpLimit(80);
+    bar->setLowLimit(20);
+    bar->setAxisPosition(side);
+    return bar;
+}
+
+// Every instrument of the first tool bars, horizontal and vertical, with
+// scales and limit zones, on a room in control mode.
+void placeInstruments(TCRForm &room)
+{
+    using B = TBaseIndicator;
+    place(room, 10, 10, scaledBar(std::make_unique<TIndicatorBar>(), B::isHorizontal, B::apBottomRight))->WriteCurrent(55);
+    place(room, 10, 75, scaledBar(std::make_unique<TIndicatorBar>(), B::isHorizontal, B::apTopLeft))->WriteCurrent(90);
+    place(room, 230, 10, scaledBar(std::make_unique<TIndicatorBar>(), B::isVertical, B::apBottomRight))->WriteCurrent(35);
+    auto *horizontal = place(room, 10, 140, std::make_unique<TIndicatorTrackBar>());
+    horizontal->setMax(100);
+    horizontal->setGraduations(4);
+    horizontal->setIncrement(5);
+    horizontal->WriteCurrent(40);
+    auto *vertical = place(room, 300, 10, std::make_unique<TIndicatorTrackBar>());
+    vertical->WriteStyle(B::isVertical);
+    vertical->setMax(10);
+    vertical->setGraduations(5);
+    vertical->setIncrement(1);
+    vertical->WriteCurrent(7);
+    place(room, 10, 215, std::make_unique<TIndicatorLed>())->WriteCurrent(1);
+    place(room, 50, 215, std::make_unique<TIndicatorLed>())->WriteCurrent(0);
+    place(room, 90, 210, std::make_unique<TControlKey>())->WriteCurrent(1);
+    place(room, 140, 210, std::make_unique<TControlKey>())->WriteCurrent(0);
+    place(room, 190, 215, std::make_unique<TIndicatorEdit>())->WriteCurrent(2.5);
+    place(room, 345, 215, std::make_unique<TSoundAlarm>());
 }
 
 bool save(QWidget &window, const QDir &dir, const QString &name)
@@ -75,6 +133,13 @@ int main(int argc, char **argv)
     ok = save(*room, dir, QStringLiteral("room-edit.png")) && ok;
     room->Control1Click();
     ok = save(*room, dir, QStringLiteral("room-control.png")) && ok;
+    TCRForm *instruments = main.CreateNewControlRoom(QStringLiteral("Приборы"));
+    instruments->resize(430, 330);
+    instruments->show();
+    placeInstruments(*instruments);
+    instruments->Control1Click();
+    ok = save(*instruments, dir, QStringLiteral("instruments-control.png")) && ok;
+
     TCreateCRDlg dialog(&main);
     dialog.NameEdit->setText(QStringLiteral("Панель 2"));
     dialog.show();

@@ -1,6 +1,12 @@
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
+#include "instruments/ControlKey.h"
+#include "instruments/IndicatorBar.h"
+#include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorLabel.h"
+#include "instruments/IndicatorLed.h"
+#include "instruments/IndicatorTrackBar.h"
+#include "instruments/SoundAlarm.h"
 #include "project/ComponentStream.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
@@ -180,6 +186,7 @@ class TestProjectFile : public QObject
 private slots:
     void init();
     void cleanup();
+    void everyInstrumentClassRoundTrips();
 
     void emptyProjectIs522Bytes();
     void saveWritesFromByteZero();
@@ -550,6 +557,72 @@ void TestProjectFile::roundTripGivesIdenticalBytes()
 
     QVERIFY(m_main->SaveProjectTo(path("b.cp")));
     QCOMPARE(readAll(path("b.cp")), first);
+}
+
+// One of every instrument class with settings away from their defaults,
+// each linked to a variable of its own direction.
+void TestProjectFile::everyInstrumentClassRoundTrips()
+{
+    TCRForm *room = addRoom(QStringLiteral("Приборы"));
+    room->resize(520, 400);
+    auto *bar = place<TIndicatorBar>(room, 10, 10);
+    bar->setMax(200);
+    bar->setGraduations(4);
+    bar->setMinorGraduations(3);
+    bar->setUpLimit(150);
+    bar->setLowLimit(20);
+    bar->setHeader(QStringLiteral("Уровень"));
+    // A display bar's value comes from its input: read back before Max, it
+    // is held in the default range, so it is left at 0 here.
+    auto *vertical = place<TIndicatorBar>(room, 250, 10);
+    vertical->WriteStyle(TBaseIndicator::isVertical);
+    vertical->setGraduations(5);
+    vertical->setAxisPosition(TBaseIndicator::apTopLeft);
+    auto *track = place<TIndicatorTrackBar>(room, 10, 90);
+    track->setMax(10);
+    track->setIncrement(0.5);
+    track->WriteCurrent(3.5);
+    auto *led = place<TIndicatorLed>(room, 10, 160);
+    led->WriteCurrent(1);
+    auto *key = place<TControlKey>(room, 50, 160);
+    key->WriteCurrent(1);
+    auto *edit = place<TIndicatorEdit>(room, 100, 160);
+    // The edit box shows the shortest text of the value, as after reading back.
+    edit->WriteCurrent(2.75);
+    edit->setIncrement(0.25);
+    auto *alarm = place<TSoundAlarm>(room, 220, 160);
+    alarm->setLimit(7.5);
+    alarm->setLimitType(TBaseIndicator::ltLessAndExact);
+    auto *label = place<TIndicatorLabel>(room, 10, 220);
+    label->setSymbolsAmount(6);
+    label->setPrecision(3);
+
+    for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label})
+        m_main->MakeLink(addInput(TMainForm::FindName(QStringLiteral("Input"), m_main->InListView)), display);
+    for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit})
+        m_main->MakeLink(addOutput(TMainForm::FindName(QStringLiteral("Output"), m_main->OutListView)), control);
+
+    QVERIFY(m_main->SaveProjectTo(path("all.cp")));
+    const QByteArray first = readAll(path("all.cp"));
+    const QList<QSize> sizes = [room] {
+        QList<QSize> result;
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            result << room->Instrument(i)->size();
+        return result;
+    }();
+
+    QVERIFY(m_main->OpenPrjFile(path("all.cp")));
+    QVERIFY(m_dialogs->History.isEmpty());
+    TCRForm *read = m_main->Room(1);
+    QVERIFY(read);
+    QCOMPARE(read->InstrumentCount(), 8);
+    for (int i = 0; i < read->InstrumentCount(); ++i)
+        QCOMPARE(read->Instrument(i)->size(), sizes[i]);
+    QCOMPARE(read->Instrument(2)->metaObject()->className(), "TIndicatorTrackBar");
+    QCOMPARE(m_main->OutValues[1], read->Instrument(4)->ValueSlot());
+
+    QVERIFY(m_main->SaveProjectTo(path("again.cp")));
+    QCOMPARE(readAll(path("again.cp")), first);
 }
 
 // Every prefix of a good file: the message, no crash, and what was read stays.

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
+#include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
 #include "TestSupport.h"
 #include "toolkit/Dialogs.h"
@@ -57,6 +58,7 @@ private slots:
     void cleanup();
 
     void panelFileHoldsTheInstrumentsLastFirst();
+    void everyKindComesBackFromAPanelFile();
     void openingAddsToTheRoomWithNewVariables();
     void damagedPanelFileKeepsWhatWasRead();
     void saveWithoutANameAsksForOne();
@@ -110,6 +112,37 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     QCOMPARE(second->Instrument(0)->BoundsRect(), m_room->Instrument(2)->BoundsRect());
     QCOMPARE(second->RoomFileName, path);
     QCOMPARE(m_main->RoomNode(2)->childCount(), 3);
+}
+
+void TestRoomFiles::everyKindComesBackFromAPanelFile()
+{
+    int top = 0;
+    for (int kind = 1; kind <= 11; ++kind) {
+        std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(kind);
+        if (!instrument)
+            continue;
+        instrument->setTop(top);
+        instrument->setHeader(QStringLiteral("Kind %1").arg(kind));
+        top += instrument->Height() + 5;
+        m_room->InsertIndicator(std::move(instrument));
+    }
+    QVERIFY(m_room->InstrumentCount() >= 7);
+    const QString path = m_dir->filePath(QStringLiteral("kinds.cr"));
+    QVERIFY(m_room->SaveComponents(path));
+
+    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    QVERIFY(second->ReadComponents(path));
+    QCOMPARE(second->InstrumentCount(), m_room->InstrumentCount());
+    const int last = m_room->InstrumentCount() - 1;
+    for (int i = 0; i <= last; ++i) {
+        const TBaseIndicator *original = m_room->Instrument(last - i);
+        const TBaseIndicator *read = second->Instrument(i);
+        QCOMPARE(read->metaObject()->className(), original->metaObject()->className());
+        QCOMPARE(read->BoundsRect(), original->BoundsRect());
+        QCOMPARE(read->Header(), original->Header());
+        QCOMPARE(read->Mode(), original->Mode());
+    }
+    QVERIFY(m_dialogs->texts(QStringLiteral("error")).isEmpty());
 }
 
 void TestRoomFiles::openingAddsToTheRoomWithNewVariables()
