@@ -8,32 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The strip of a value change, filled straight into the backing image: the
-// pixels of a solid FillRect (Right and Bottom excluded), without a painter,
-// whose set-up costs more than the few hundred pixels of a strip.
-void fillStrip(TCanvas &canvas, const TRect &strip, TColor color)
-{
-    QImage *image = canvas.target();
-    if (!image || image->format() != QImage::Format_RGB32) {
-        canvas.setBrushColor(color);
-        canvas.FillRect(strip);
-        return;
-    }
-    const int left = std::max(strip.Left, 0);
-    const int right = std::min(strip.Right, image->width());
-    const int top = std::max(strip.Top, 0);
-    const int bottom = std::min(strip.Bottom, image->height());
-    if (left >= right || top >= bottom)
-        return;
-    const QRgb value = ColorToQColor(color).rgb();
-    for (int y = top; y < bottom; ++y)
-        std::fill_n(reinterpret_cast<QRgb *>(image->scanLine(y)) + left, right - left, value);
-}
-
-} // namespace
-
 TIndicatorBar::TIndicatorBar(QWidget *parent)
     : TBaseIndicator(parent)
     , m_axisFont(std::make_unique<TFont>(*Font()))
@@ -100,7 +74,8 @@ void TIndicatorBar::MoveBarEdge(int position)
                         : Rect(m_barRect.Left, position, m_barRect.Right, edge);
         color = shorter ? Color() : m_barColor;
     }
-    fillStrip(Canvas(), strip, color);
+    Canvas().setBrushColor(color);
+    Canvas().FillRect(strip);
     m_barEdge = position;
     UpdateRect(strip);
 }

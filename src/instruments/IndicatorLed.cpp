@@ -62,6 +62,7 @@ void TIndicatorLed::setPicture(const QImage &picture)
     m_picture = picture;
     m_halves[ksOn] = HalfPicture(m_picture, ksOn);
     m_halves[ksOff] = HalfPicture(m_picture, ksOff);
+    m_fitted = {};
     // Nothing is drawn now, but the backing image must not keep the old
     // picture beyond the next paint.
     Invalidate();
@@ -94,7 +95,27 @@ QImage TIndicatorLed::HalfPicture(const QImage &picture, TKeyState state)
 
 void TIndicatorLed::PaintPicture(TCanvas &canvas) const
 {
-    canvas.StretchDraw(WorkRect(), m_halves[m_state]);
+    const TRect work = WorkRect();
+    const QImage &fitted = FittedHalf(m_state);
+    if (!fitted.isNull())
+        canvas.Draw(work.Left, work.Top, fitted);
+}
+
+const QImage &TIndicatorLed::FittedHalf(TKeyState state) const
+{
+    const TRect work = WorkRect();
+    QImage &fitted = m_fitted[state];
+    const QSize size(work.width(), work.height());
+    if (m_halves[state].isNull() || size.isEmpty()) {
+        fitted = QImage();
+    } else if (fitted.size() != size || m_fittedBackground[state] != Color()) {
+        // Stretched the way the canvas stretches it onto the instrument.
+        fitted = QImage(size, QImage::Format_RGB32);
+        fitted.fill(ColorToQColor(Color()));
+        m_fittedBackground[state] = Color();
+        TCanvas(&fitted).StretchDraw(Rect(0, 0, size.width(), size.height()), m_halves[state]);
+    }
+    return fitted;
 }
 
 void TIndicatorLed::DrawPicture()

@@ -56,7 +56,12 @@ protected:
 private:
     TKeyState m_state = ksOff;
     QImage m_picture;
-    // HalfPicture of each state, made once per picture: a value change only
-    // stretches one of them over WorkRect.
+    // The half of a state already stretched to WorkRect's size.
+    const QImage &FittedHalf(TKeyState state) const;
+
+    // HalfPicture of each state, made once per picture, and each stretched to
+    // the present WorkRect once: a value change then only copies pixels.
     std::array<QImage, 2> m_halves;
+    mutable std::array<QImage, 2> m_fitted;
+    mutable std::array<TColor, 2> m_fittedBackground = {clNone, clNone};  // the background under a transparent picture
 };

@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -257,6 +259,14 @@ void TCanvas::FillRect(const TRect &r)
     if (r.isEmpty())
         return;
     const QRgb color = toQRgb(m_brushColor);
+    if (m_target && m_target->format() == QImage::Format_RGB32) {
+        // Instruments fill small strips on every value change: straight into
+        // the pixels, since setting up a painter costs more than the strip.
+        const QRect area = r.toQRect() & m_target->rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(m_target->scanLine(y)) + area.left(), area.width(), color | 0xFF000000u);
+        return;
+    }
     paintWith([&](QPainter &p) { p.fillRect(r.toQRect(), QColor(color)); });
 }
 
@@ -607,6 +617,15 @@ void TCanvas::Draw(int x, int y, const QImage &image)
 {
     if (image.isNull())
         return;
+    if (m_target && &image != m_target && image.format() == QImage::Format_RGB32
+        && m_target->format() == QImage::Format_RGB32) {
+        // Opaque pixels of the same format are copied row by row without a painter.
+        const QRect area = QRect(x, y, image.width(), image.height()) & m_target->rect();
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            std::copy_n(reinterpret_cast<const QRgb *>(image.constScanLine(row - y)) + (area.left() - x), area.width(),
+                        reinterpret_cast<QRgb *>(m_target->scanLine(row)) + area.left());
+        return;
+    }
     // Drawing an image onto itself needs a copy to read from.
     const QImage source = &image == m_target ? image.copy() : image;
     paintWith([&](QPainter &p) { p.drawImage(QPoint(x, y), source); });
