@@ -73,7 +73,7 @@ QVector<int> columnsOf(const QImage &image, int y, QRgb color)
     return columns;
 }
 
-// A bar of the Part's examples: 0 to 100 on a white background, the axis
+// The usual example bar: 0 to 100 on a white background, the axis
 // font in blue so that ticks and labels stand apart from the zones.
 void setUpScaleColours(TIndicatorBar &bar)
 {
@@ -365,7 +365,7 @@ void TestIndicatorBar::writeCurrentFillsOnlyTheStrip()
         QVERIFY(filledWith(grown, Rect(r.Left, fifty, r.Right, zero), barColor));
         QVERIFY(filledWith(grown, Rect(r.Left, r.Top, r.Right, fifty), background));
     } else {
-        // The Part's example: x from 2 to 100 (exclusive).
+        // Half of 0..100 on 196 pixels: x from 2 to 100 (exclusive).
         QCOMPARE(fifty, 100);
         QVERIFY(filledWith(grown, Rect(2, r.Top, 100, r.Bottom), barColor));
         QVERIFY(filledWith(grown, Rect(100, r.Top, r.Right, r.Bottom), background));
@@ -476,7 +476,7 @@ void TestIndicatorBar::discreteSnapping_data()
     QTest::addColumn<double>("step");
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("stored");
-    // The Part's rows: 3.7 and 3.5 round to 4, 2.5 to 2.
+    // Ties go to even: 3.7 and 3.5 round to 4, 2.5 to 2.
     QTest::newRow("37 to 40") << 10 << 0 << 10.0 << 37.0 << 40.0;
     QTest::newRow("35 to 40") << 10 << 0 << 10.0 << 35.0 << 40.0;
     QTest::newRow("25 to 20") << 10 << 0 << 10.0 << 25.0 << 20.0;
@@ -695,7 +695,7 @@ void TestIndicatorBar::tickPositions()
 
 void TestIndicatorBar::economScalePixels()
 {
-    // The Part's scale: horizontal, foEconom, L = 196, range 0 to 100,
+    // The reference scale: horizontal, foEconom, L = 196, range 0 to 100,
     // Graduations 5, MinorGraduations 2, axis font size 8 (half = 4), UpLimit 80.
     TIndicatorBar bar;
     setUpScaleColours(bar);
