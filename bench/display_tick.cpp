@@ -12,6 +12,8 @@
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorLed.h"
 
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -162,20 +164,11 @@ DISPLAY_BENCHMARK(BM_AllRepaintScreen);
 
 // Prints the usual table, then each incremental median beside its
 // full-repaint one.
-class TRatioReporter : public benchmark::ConsoleReporter
+class TRatioReporter : public TMedianReporter
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
+protected:
+    void Summary() override
     {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         std::printf("\n%d bars and %d LEDs, every input moved on every tick (medians)\n", BarCount, LedCount);
         line("bars", "BM_Bars", "BM_BarsRepaint");
         line("LEDs", "BM_Leds", "BM_LedsRepaint");
@@ -184,17 +177,14 @@ public:
     }
 
 private:
-    void line(const char *what, const std::string &incremental, const std::string &repaint)
+    void line(const char *what, const std::string &incremental, const std::string &repaint) const
     {
-        const auto a = m_medians.find(incremental);
-        const auto b = m_medians.find(repaint);
-        if (a == m_medians.end() || b == m_medians.end() || a->second <= 0)
+        const std::optional<double> a = Median(incremental);
+        const std::optional<double> b = Median(repaint);
+        if (!a || !b || *a <= 0)
             return;
-        std::printf("%-20s incremental %9.1f us   repainted %9.1f us   %5.1fx cheaper\n", what, a->second,
-                    b->second, b->second / a->second);
+        std::printf("%-20s incremental %9.1f us   repainted %9.1f us   %5.1fx cheaper\n", what, *a, *b, *b / *a);
     }
-
-    std::map<std::string, double> m_medians;
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "toolkit/Dialogs.h"
 
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -144,31 +146,18 @@ EXCHANGE_BENCHMARK(BM_ExchangeTick);
 EXCHANGE_BENCHMARK(BM_RawPreadPwrite);
 
 // Prints the usual table, then the two medians side by side as a ratio.
-class TRatioReporter : public benchmark::ConsoleReporter
+class TRatioReporter : public TMedianReporter
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
+protected:
+    void Summary() override
     {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto tick = m_medians.find("BM_ExchangeTick");
-        const auto raw = m_medians.find("BM_RawPreadPwrite");
-        if (tick == m_medians.end() || raw == m_medians.end() || raw->second <= 0)
+        const std::optional<double> tick = Median("BM_ExchangeTick");
+        const std::optional<double> raw = Median("BM_RawPreadPwrite");
+        if (!tick || !raw || *raw <= 0)
             return;
         std::printf("\n%d input and %d output files of %d variables\n", FileCount, FileCount, VariablesPerFile);
-        std::printf("tick median %.2f us   pread/pwrite median %.2f us   ratio %.2f\n", tick->second, raw->second,
-                    tick->second / raw->second);
+        std::printf("tick median %.2f us   pread/pwrite median %.2f us   ratio %.2f\n", *tick, *raw, *tick / *raw);
     }
-
-private:
-    std::map<std::string, double> m_medians;
 };
 
 } // namespace

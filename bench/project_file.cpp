@@ -7,6 +7,8 @@
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
+#include "MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -156,20 +158,11 @@ PROJECT_BENCHMARK(BM_OpenProject);
 PROJECT_BENCHMARK(BM_PlainRead);
 
 // Prints the usual table, then the medians side by side as ratios.
-class TRatioReporter : public benchmark::ConsoleReporter
+class TRatioReporter : public TMedianReporter
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
+protected:
+    void Summary() override
     {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         if (g_project)
             std::printf("\nproject: %d rooms x %d labels, %lld bytes\n", RoomCount, LabelsPerRoom,
                         static_cast<long long>(g_project->Bytes.size()));
@@ -181,15 +174,13 @@ public:
 private:
     void ratio(const std::string &measured, const std::string &baseline) const
     {
-        const auto m = m_medians.find(measured);
-        const auto b = m_medians.find(baseline);
-        if (m == m_medians.end() || b == m_medians.end() || b->second <= 0)
+        const std::optional<double> m = Median(measured);
+        const std::optional<double> b = Median(baseline);
+        if (!m || !b || *b <= 0)
             return;
-        std::printf("%-16s median %9.3f ms   %-18s median %9.3f ms   ratio %8.1f\n", measured.c_str(), m->second,
-                    baseline.c_str(), b->second, m->second / b->second);
+        std::printf("%-16s median %9.3f ms   %-18s median %9.3f ms   ratio %8.1f\n", measured.c_str(), *m,
+                    baseline.c_str(), *b, *m / *b);
     }
-
-    std::map<std::string, double> m_medians;
 };
 
 } // namespace

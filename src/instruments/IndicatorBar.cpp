@@ -107,6 +107,13 @@ void TIndicatorBar::setMax(double value)
     if (m_upLimit == m_max && !IsLoading())
         m_upLimit = value;
     m_max = value;
+    rangeChanged();
+}
+
+// What follows a new Max or Min: the pixel scale, the scale image and its
+// room, the discrete step and the bar itself.
+void TIndicatorBar::rangeChanged()
+{
     m_valuePerPixel = valuePerPixelNow();
     if (m_scaleShown) {
         const QSize before = m_scaleBitmap.size();
@@ -127,17 +134,7 @@ void TIndicatorBar::setMin(double value)
     if (m_lowLimit == m_min && !IsLoading())
         m_lowLimit = value;
     m_min = value;
-    m_valuePerPixel = valuePerPixelNow();
-    if (m_scaleShown) {
-        const QSize before = m_scaleBitmap.size();
-        RebuildScale();
-        AdjustScaleRoom(before);
-    }
-    if (m_valueChange == vcDiscrete)
-        RecomputeDiscreteStep();
-    if (HasParent())
-        RedrawAtCurrent();
-    Invalidate();
+    rangeChanged();
 
     if (m_pendingMax) {
         const double max = *m_pendingMax;

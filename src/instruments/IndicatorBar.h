@@ -158,6 +158,7 @@ protected:
     void AdjustScaleRoom(const QSize &oldImageSize);
 
 private:
+    void rangeChanged();
     // Bar frame, scale image and bar over the base painting.
     void paintBar(TCanvas &canvas);
     void axisFontChanged();
