@@ -1,6 +1,17 @@
 #pragma once
 
+#include "app/MainForm.h"
+#include "instruments/BaseIndicator.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/Rect.h"
+
+#include <QByteArray>
+#include <QMetaProperty>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
 
 #include <QTest>
 
@@ -14,3 +25,54 @@ inline char *toString(const TPoint &p)
 {
     return QTest::toString(QStringLiteral("TPoint(%1, %2)").arg(p.X).arg(p.Y));
 }
+
+// Every published value of two objects, sub-objects by their own properties.
+inline void comparePublished(const QObject &saved, const QObject &read, const QByteArray &path = {})
+{
+    const QMetaObject *meta = saved.metaObject();
+    QCOMPARE(read.metaObject(), meta);
+    const int first = meta->inherits(&TBaseIndicator::staticMetaObject)
+                          ? TBaseIndicator::staticMetaObject.propertyOffset()
+                          : QObject::staticMetaObject.propertyCount();
+    for (int i = first; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QByteArray name = path + property.name();
+        const QVariant a = property.read(&saved);
+        const QVariant b = property.read(&read);
+        if (property.metaType().flags() & QMetaType::PointerToQObject) {
+            comparePublished(*a.value<QObject *>(), *b.value<QObject *>(), name + '.');
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            QVERIFY2(a == b, name.constData());
+        }
+    }
+}
+
+// The main window most tests start from: scripted dialogs, a program
+// directory of its own, and no save question when it goes.
+class TStationTest : public QObject
+{
+protected:
+    void startStation()
+    {
+        m_dialogs = std::make_unique<TScopedScriptedDialogs>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_main = std::make_unique<TMainForm>();
+        m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    }
+
+    void stopStation()
+    {
+        if (m_main)
+            m_main->setProjectFileName(QString());
+        m_main.reset();
+        m_dir.reset();
+        m_dialogs.reset();
+    }
+
+    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> m_main;
+};

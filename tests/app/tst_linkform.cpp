@@ -5,6 +5,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -133,7 +134,7 @@ using Script = std::function<void(TLinkForm &)>;
 
 } // namespace
 
-class TestLinkForm : public QObject
+class TestLinkForm : public TStationTest
 {
     Q_OBJECT
 
@@ -188,28 +189,17 @@ private:
     QTreeWidgetItem *output(int number) const { return m_main->OutListView->topLevelItem(number); }
     double *inputSlot(int number) const { return m_main->InValues[size_t(number)].get(); }
 
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
 };
 
 void TestLinkForm::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_main->show();
 }
 
 void TestLinkForm::cleanup()
 {
-    // No project to save: closing asks nothing.
-    m_main->setProjectFileName(QString());
-    m_main.reset();
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
 }
 
 TCRForm *TestLinkForm::newRoom()

@@ -4,6 +4,7 @@
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ const ViewToggle viewToggleTable[] = {
 
 } // namespace
 
-class TestMainForm : public QObject
+class TestMainForm : public TStationTest
 {
     Q_OBJECT
 
@@ -115,28 +116,19 @@ private slots:
 private:
     TCRForm *newRoom(const QString &name = QString());
 
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
     QStringList m_presets;
 };
 
 void TestMainForm::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_main->show();
     m_presets.clear();
 }
 
 void TestMainForm::cleanup()
 {
-    m_main.reset();
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
     Screen::setCursor(crDefault);
 }
 

@@ -1,9 +1,8 @@
-#include "TestSupport.h"
-
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/TimerSpeedButton.h"
 #include "project/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QMetaProperty>
@@ -56,29 +55,6 @@ int trackMiddle(const TRect &track, TBaseIndicator::TIndicatorStyle style)
 {
     return style == TBaseIndicator::isVertical ? (track.Left + track.Right) / 2
                                                : (track.Top + track.Bottom) / 2;
-}
-
-// Every published value of two objects, sub-objects by their own properties.
-void comparePublished(const QObject &saved, const QObject &read, const QByteArray &path = {})
-{
-    const QMetaObject *meta = saved.metaObject();
-    QCOMPARE(read.metaObject(), meta);
-    const int first = meta->inherits(&TBaseIndicator::staticMetaObject)
-                          ? TBaseIndicator::staticMetaObject.propertyOffset()
-                          : QObject::staticMetaObject.propertyCount();
-    for (int i = first; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        const QByteArray name = path + property.name();
-        const QVariant a = property.read(&saved);
-        const QVariant b = property.read(&read);
-        if (property.metaType().flags() & QMetaType::PointerToQObject) {
-            comparePublished(*a.value<QObject *>(), *b.value<QObject *>(), name + '.');
-            if (QTest::currentTestFailed())
-                return;
-        } else {
-            QVERIFY2(a == b, name.constData());
-        }
-    }
 }
 
 // Runs the button's repeat timer as if it was held for `held` milliseconds.

@@ -1,6 +1,7 @@
 #include "instruments/IndicatorLabel.h"
 #include "instruments/TimerSpeedButton.h"
 #include "project/ComponentStream.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -112,29 +113,6 @@ QVariant pathValue(QObject &root, const QByteArray &path)
 {
     QByteArray leaf;
     return ownerOf(root, path, leaf)->property(leaf.constData());
-}
-
-// Every published value of two objects, sub-objects by their own properties.
-void comparePublished(const QObject &saved, const QObject &read, const QByteArray &path = {})
-{
-    const QMetaObject *meta = saved.metaObject();
-    QCOMPARE(read.metaObject(), meta);
-    const int first = meta->inherits(&TBaseIndicator::staticMetaObject)
-                          ? TBaseIndicator::staticMetaObject.propertyOffset()
-                          : QObject::staticMetaObject.propertyCount();
-    for (int i = first; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        const QByteArray name = path + property.name();
-        const QVariant a = property.read(&saved);
-        const QVariant b = property.read(&read);
-        if (property.metaType().flags() & QMetaType::PointerToQObject) {
-            comparePublished(*a.value<QObject *>(), *b.value<QObject *>(), name + '.');
-            if (QTest::currentTestFailed())
-                return;
-        } else {
-            QVERIFY2(a == b, name.constData());
-        }
-    }
 }
 
 } // namespace

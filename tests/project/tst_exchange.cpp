@@ -3,6 +3,7 @@
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -91,7 +92,7 @@ struct TView
 
 } // namespace
 
-class TestExchange : public QObject
+class TestExchange : public TStationTest
 {
     Q_OBJECT
 
@@ -146,30 +147,19 @@ private:
     // Runs `step` at each of the next passes of the event loop until it returns true.
     void everyPass(std::function<bool(int pass)> step);
 
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
     std::unique_ptr<QTimer> m_passes;
 };
 
 void TestExchange::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_main->show();
 }
 
 void TestExchange::cleanup()
 {
     m_passes.reset();
-    if (m_main)
-        m_main->ProjectFileName.clear();
-    m_main.reset();
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
 }
 
 TCRForm *TestExchange::addRoom()

@@ -4,6 +4,7 @@
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button
 
 } // namespace
 
-class TestVariables : public QObject
+class TestVariables : public TStationTest
 {
     Q_OBJECT
 
@@ -143,28 +144,17 @@ private:
     QPoint nodePoint(QTreeWidgetItem *node) const;
     void verifyInvariants() const;
 
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
 };
 
 void TestVariables::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_main->show();
 }
 
 void TestVariables::cleanup()
 {
-    if (m_main)
-        m_main->ProjectFileName.clear();
-    m_main.reset();
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
 }
 
 TCRForm *TestVariables::addRoom(const QString &caption)

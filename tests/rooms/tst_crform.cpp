@@ -53,7 +53,7 @@ QRgb rgbOf(TColor c)
 
 } // namespace
 
-class TestCRForm : public QObject
+class TestCRForm : public TStationTest
 {
     Q_OBJECT
 
@@ -85,18 +85,12 @@ private slots:
 private:
     TIndicatorLabel *placeLabel(QPoint at);
 
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
     TCRForm *m_room = nullptr;
 };
 
 void TestCRForm::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_room = m_main->CreateNewControlRoom(QStringLiteral("Панель 1"));
     m_room->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_room));
@@ -105,11 +99,8 @@ void TestCRForm::init()
 void TestCRForm::cleanup()
 {
     Screen::setCursor(crDefault);
-    m_main->ProjectFileName.clear();
-    m_main.reset();
     m_room = nullptr;
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
 }
 
 TIndicatorLabel *TestCRForm::placeLabel(QPoint at)

@@ -49,7 +49,7 @@ QMenu *editMenu(TCRForm &room)
 
 } // namespace
 
-class TestRoomFiles : public QObject
+class TestRoomFiles : public TStationTest
 {
     Q_OBJECT
 
@@ -69,18 +69,12 @@ private slots:
     void cutCopiesAndDeletes();
 
 private:
-    std::unique_ptr<TScopedScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> m_main;
     TCRForm *m_room = nullptr;
 };
 
 void TestRoomFiles::init()
 {
-    m_dialogs = std::make_unique<TScopedScriptedDialogs>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
+    startStation();
     m_room = m_main->CreateNewControlRoom(QStringLiteral("Панель 1"));
     m_room->show();
     QGuiApplication::clipboard()->clear();
@@ -88,11 +82,8 @@ void TestRoomFiles::init()
 
 void TestRoomFiles::cleanup()
 {
-    m_main->setProjectFileName(QString());
-    m_main.reset();
     m_room = nullptr;
-    m_dir.reset();
-    m_dialogs.reset();
+    stopStation();
 }
 
 void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
