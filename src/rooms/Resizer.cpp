@@ -39,9 +39,14 @@ void TResizer::updateClipped(TCRForm &room)
     Clipped = client.width() < Bounds.Right || client.height() < Bounds.Bottom;
 }
 
+bool TResizer::BoundsContain(const TRect &b, int x, int y)
+{
+    return b.Left < x && x < b.Right && b.Top < y && y < b.Bottom;
+}
+
 bool TResizer::Contains(int x, int y) const
 {
-    return Bounds.Left < x && x < Bounds.Right && Bounds.Top < y && y < Bounds.Bottom;
+    return BoundsContain(Bounds, x, y);
 }
 
 THitZone TResizer::ZoneAt(const TRect &b, int s, int t)

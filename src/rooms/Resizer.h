@@ -33,6 +33,8 @@ public:
     void DrawHandles(TCanvas &canvas) const;
     void Erase(TCRForm &room, TCanvas &canvas) const;
 
+    // Strictly inside: the leftmost column and top row of the bounds are outside.
+    static bool BoundsContain(const TRect &bounds, int x, int y);
     // The zone of a point inside a frame's bounds.
     static THitZone ZoneAt(const TRect &bounds, int x, int y);
     static TCursor ZoneCursor(THitZone zone);

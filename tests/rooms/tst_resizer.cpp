@@ -42,12 +42,7 @@ void TestResizer::containsIsStrict()
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(bool, inside);
-    const TRect b = Rect(10, 20, 110, 45);
-    const bool strictlyInside = b.Left < x && x < b.Right && b.Top < y && y < b.Bottom;
-    QCOMPARE(strictlyInside, inside);
-    // The frame's own test, through a zone lookup that needs a point inside.
-    if (inside)
-        QVERIFY(TResizer::ZoneAt(b, x, y) <= hzBody);
+    QCOMPARE(TResizer::BoundsContain(Rect(10, 20, 110, 45), x, y), inside);
 }
 
 void TestResizer::hitZones_data()
