@@ -947,10 +947,7 @@ void TMainForm::FormCloseQuery(bool &canClose)
         canClose = true;
         break;
     case TModalResult::mrYes:
-        // A room in edit mode hides its live instruments; the file stores them shown.
-        for (const QPointer<TCRForm> &room : Rooms)
-            if (room && !room->Controlling)
-                room->Control1Click();
+        // Saving switches the rooms to control mode first.
         canClose = SaveProjectTo(ProjectFileName);
         break;
     default:
