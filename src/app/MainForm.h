@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "project/Types.h"
 
 #include <QIcon>

@@ -2,6 +2,7 @@
 
 #include "toolkit/BufferedControl.h"
 #include "toolkit/Color.h"
+#include "toolkit/Component.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Font.h"
 #include "toolkit/Rect.h"
@@ -23,9 +24,10 @@
 // says so for property <Name>; a property without one is always written
 // (Qt 6 accepts only constants for STORED). Subclasses append their own
 // properties in their stream order.
-class TBaseIndicator : public TBufferedControl
+class TBaseIndicator : public TBufferedControl, public TComponent
 {
     Q_OBJECT
+    Q_INTERFACES(TComponent)
     Q_PROPERTY(int Tag READ Tag WRITE setTag)
     Q_PROPERTY(int Left READ Left WRITE setLeft)
     Q_PROPERTY(int Top READ Top WRITE setTop)
@@ -140,10 +142,11 @@ public:
     static void DrawBevel(TCanvas &canvas, TRect &r, TBevelCut bevel, int width = 1);
 
     // Reading back from a file: the stream reader sets the flag, applies the
-    // properties, then calls Loaded, which clears it.
-    bool IsLoading() const { return m_loading; }
-    void BeginLoading() { m_loading = true; }
-    virtual void Loaded();
+    // properties, then calls Loaded, which clears it. Final, so that the
+    // writers, which ask all the time, call it directly.
+    bool IsLoading() const final { return m_loading; }
+    void BeginLoading() final { m_loading = true; }
+    void Loaded() override;
 
     bool HasParent() const { return parentWidget() != nullptr; }
 

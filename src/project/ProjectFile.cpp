@@ -3,7 +3,7 @@
 // file, and the four file commands of the main window.
 #include "app/MainForm.h"
 
-#include "ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "Variables.h"
 #include "instruments/BaseIndicator.h"
 #include "rooms/CRForm.h"
@@ -428,7 +428,7 @@ void ReadRooms(TMainForm &main, TProjectReader &in, QIODevice &file)
         ApplyRoomFields(*room, ReadRoomFields(in));
         const qint32 count = in.Int32();
         for (qint32 i = 0; i < count; ++i)
-            room->InsertIndicator(ComponentStream::ReadComponent(file, main.Classes));
+            room->InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, main.Classes));
         room->show();
     }
 }

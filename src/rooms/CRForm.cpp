@@ -5,7 +5,7 @@
 #include "app/LinkForm.h"
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
@@ -527,7 +527,7 @@ void TCRForm::pasteInstrument(bool atPointer)
         return;
     std::unique_ptr<TBaseIndicator> pasted;
     try {
-        pasted = ComponentStream::ComponentFromBytes(data->data(QString::fromLatin1(ClipboardFormat)), m_main.Classes);
+        pasted = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(data->data(QString::fromLatin1(ClipboardFormat)), m_main.Classes);
     } catch (const EStreamError &error) {
         TDialogs::instance().ShowError(error.message());
         return;
@@ -611,7 +611,7 @@ bool TCRForm::ReadComponents(const QString &fileName)
     }
     try {
         while (!file.atEnd())
-            InsertIndicator(ComponentStream::ReadComponent(file, m_main.Classes));
+            InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, m_main.Classes));
     } catch (const EStreamError &error) {
         // What was read before the damaged stream stays in the room.
         TDialogs::instance().ShowError(error.message());

@@ -10,7 +10,7 @@
 #include "instruments/SpinButton.h"
 #include "instruments/SoundAlarm.h"
 #include "instruments/TimerSpeedButton.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/MediaPlayer.h"
 
 std::unique_ptr<TBaseIndicator> CreateInstrumentOfKind(int kind)

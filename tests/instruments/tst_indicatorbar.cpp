@@ -3,7 +3,7 @@
 #include "instruments/IndicatorBar.h"
 #include "instruments/LinearScale.h"
 #include "instruments/ScaleRules.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Numbers.h"
@@ -100,7 +100,7 @@ TClassRegistry barClasses()
 std::unique_ptr<TIndicatorBar> readBack(const TIndicatorBar &bar)
 {
     const QByteArray bytes = ComponentStream::ComponentBytes(bar);
-    std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytes(bytes, barClasses());
+    std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, barClasses());
     auto *asBar = qobject_cast<TIndicatorBar *>(read.get());
     if (!asBar)
         return nullptr;

@@ -3,8 +3,8 @@
 #include "instruments/IndicatorEdit.h"
 #include "instruments/SpinButton.h"
 #include "instruments/TimerSpeedButton.h"
-#include "project/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Numbers.h"
 
@@ -103,7 +103,7 @@ std::unique_ptr<TIndicatorEdit> readBack(const TIndicatorEdit &edit)
     TClassRegistry classes;
     RegisterInstrumentClasses(classes);
     std::unique_ptr<TBaseIndicator> read
-        = ComponentStream::ComponentFromBytes(ComponentStream::ComponentBytes(edit), classes);
+        = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(ComponentStream::ComponentBytes(edit), classes);
     auto *typed = qobject_cast<TIndicatorEdit *>(read.get());
     if (!typed)
         return nullptr;

@@ -1,7 +1,7 @@
 #include "instruments/ControlKey.h"
 #include "instruments/IndicatorLed.h"
-#include "project/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
+#include "toolkit/ComponentStream.h"
 #include "TestSupport.h"
 
 #include <QMetaProperty>
@@ -501,7 +501,7 @@ void TestIndicatorLed::streamRoundTrip()
     const QByteArray bytes = ComponentStream::ComponentBytes(*original);
     QVERIFY(bytes.contains("Image.Data"));
     QVERIFY(bytes.contains(on ? "ksOn" : "ksOff"));
-    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytes(bytes, classes);
+    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, classes);
     auto *lamp = qobject_cast<TIndicatorLed *>(read.get());
     QVERIFY(lamp);
     QCOMPARE(lamp->metaObject()->className(), original->metaObject()->className());

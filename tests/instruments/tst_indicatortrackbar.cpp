@@ -1,6 +1,6 @@
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/TimerSpeedButton.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
 #include "TestSupport.h"
 
@@ -650,7 +650,7 @@ void TestIndicatorTrackBar::streamRoundTrip()
 
     TClassRegistry classes;
     RegisterInstrumentClasses(classes);
-    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytes(bytes, classes);
+    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, classes);
     auto *copy = qobject_cast<TIndicatorTrackBar *>(read.get());
     QVERIFY(copy);
     comparePublished(*f.bar, *copy);

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "instruments/SoundAlarm.h"
-#include "project/ComponentStream.h"
 #include "rooms/InstrumentKinds.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QCoreApplication>
@@ -470,7 +470,7 @@ void TestSoundAlarm::readBackGivesTheSameAlarm()
     TClassRegistry classes;
     RegisterInstrumentClasses(classes);
     const std::unique_ptr<TBaseIndicator> read =
-        ComponentStream::ComponentFromBytes(ComponentStream::ComponentBytes(f.alarm), classes);
+        ComponentStream::ComponentFromBytesAs<TBaseIndicator>(ComponentStream::ComponentBytes(f.alarm), classes);
     auto *alarm = qobject_cast<TSoundAlarm *>(read.get());
     QVERIFY(alarm);
     QVERIFY(!alarm->IsLoading());
@@ -500,7 +500,7 @@ void TestSoundAlarm::readingBackRaisesNothing()
     TClassRegistry classes;
     RegisterInstrumentClasses(classes);
     const std::unique_ptr<TBaseIndicator> read =
-        ComponentStream::ComponentFromBytes(ComponentStream::ComponentBytes(saved), classes);
+        ComponentStream::ComponentFromBytesAs<TBaseIndicator>(ComponentStream::ComponentBytes(saved), classes);
     auto *alarm = qobject_cast<TSoundAlarm *>(read.get());
     QVERIFY(alarm);
     // The condition holds for the stored value, but reading is not a crossing.
@@ -523,7 +523,7 @@ void TestSoundAlarm::savedWhilePlayingReadsBackSilent()
     TClassRegistry classes;
     RegisterInstrumentClasses(classes);
     const std::unique_ptr<TBaseIndicator> read =
-        ComponentStream::ComponentFromBytes(ComponentStream::ComponentBytes(f.alarm), classes);
+        ComponentStream::ComponentFromBytesAs<TBaseIndicator>(ComponentStream::ComponentBytes(f.alarm), classes);
     auto *alarm = qobject_cast<TSoundAlarm *>(read.get());
     QVERIFY(alarm);
     QVERIFY(!alarm->Playing());

@@ -7,7 +7,7 @@
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/SoundAlarm.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "instruments/IndicatorLabel.h"
 #include "instruments/TimerSpeedButton.h"
-#include "project/ComponentStream.h"
+#include "toolkit/ComponentStream.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -533,7 +533,7 @@ void TestComponentStream::entryEncoding()
 
     TClassRegistry classes;
     classes.RegisterClass<TProbe>();
-    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytes(written, classes);
+    const std::unique_ptr<TBaseIndicator> read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(written, classes);
     QCOMPARE(pathValue(*read, path), pathValue(probe, path));
 }
 
@@ -611,7 +611,7 @@ void TestComponentStream::bitmapAndBinary()
 
     TClassRegistry classes;
     classes.RegisterClass<TProbe>();
-    const auto read = ComponentStream::ComponentFromBytes(bytes, classes);
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, classes);
     auto *readProbe = qobject_cast<TProbe *>(read.get());
     QVERIFY(readProbe);
     QCOMPARE(readProbe->Picture().convertToFormat(QImage::Format_RGB32), picture);
@@ -682,7 +682,7 @@ void TestComponentStream::labelRoundTrip()
 
     TClassRegistry classes;
     classes.RegisterClass<TIndicatorLabel>();
-    const auto read = ComponentStream::ComponentFromBytes(ComponentStream::ComponentBytes(label), classes);
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(ComponentStream::ComponentBytes(label), classes);
     QVERIFY(qobject_cast<TIndicatorLabel *>(read.get()));
     QVERIFY(!read->IsLoading());
     QCOMPARE(read->BoundsRect(), label.BoundsRect());
@@ -700,7 +700,7 @@ void TestComponentStream::anyOrderAndAbsentProperties()
                                         + entry("Mode", ident("indicator")) + entry("Current", int8(3)));
     TClassRegistry classes;
     classes.RegisterClass<TIndicatorLabel>();
-    const auto read = ComponentStream::ComponentFromBytes(bytes, classes);
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, classes);
     auto *label = qobject_cast<TIndicatorLabel *>(read.get());
     QVERIFY(label);
     // The header came first here, so the size read later already holds it:
@@ -733,7 +733,7 @@ void TestComponentStream::prefixIsSkipped()
     QFETCH(QByteArray, prefix);
     TClassRegistry classes;
     classes.RegisterClass<TIndicatorLabel>();
-    const auto read = ComponentStream::ComponentFromBytes(
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(
         "TPF0" + prefix + record("TIndicatorLabel", entry("Width", int8(99))), classes);
     QCOMPARE(read->Width(), 99);
 }
@@ -770,7 +770,7 @@ void TestComponentStream::childrenReadAndDropped()
     owner.Inner()->setTag(99);
     const QByteArray bytes = ComponentStream::ComponentBytes(owner);
     TCountedClasses counted;
-    const auto read = ComponentStream::ComponentFromBytes(bytes, counted.Classes());
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, counted.Classes());
     auto *copy = qobject_cast<TProbeOwner *>(read.get());
     QVERIFY(copy);
     comparePublished(owner, *copy);
@@ -822,12 +822,12 @@ void TestComponentStream::childRecordsSkipped()
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     TCountedClasses counted;
-    const auto first = ComponentStream::ReadComponent(device, counted.Classes());
+    const auto first = ComponentStream::ReadComponentAs<TBaseIndicator>(device, counted.Classes());
     QCOMPARE(first->Width(), 77);
     QVERIFY(first->findChildren<QWidget *>().isEmpty());
     QCOMPARE(counted.Alive(), 1);
     // The next stream starts right after the children's end.
-    QCOMPARE(ComponentStream::ReadComponent(device, counted.Classes())->Width(), 66);
+    QCOMPARE(ComponentStream::ReadComponentAs<TBaseIndicator>(device, counted.Classes())->Width(), 66);
     QVERIFY(device.atEnd());
 }
 
@@ -843,8 +843,8 @@ void TestComponentStream::streamsFollowEachOther()
     device.open(QIODevice::ReadOnly);
     TClassRegistry classes;
     classes.RegisterClass<TIndicatorLabel>();
-    QCOMPARE(ComponentStream::ReadComponent(device, classes)->Tag(), 1);
-    QCOMPARE(ComponentStream::ReadComponent(device, classes)->Tag(), 2);
+    QCOMPARE(ComponentStream::ReadComponentAs<TBaseIndicator>(device, classes)->Tag(), 1);
+    QCOMPARE(ComponentStream::ReadComponentAs<TBaseIndicator>(device, classes)->Tag(), 2);
     QVERIFY(device.atEnd());
 }
 
@@ -855,10 +855,10 @@ void TestComponentStream::sequentialDevice()
     TIndicatorLabel label;
     label.setHint(QString(100000, u'z'));
     TSequentialSource whole(ComponentStream::ComponentBytes(label));
-    QCOMPARE(ComponentStream::ReadComponent(whole, classes)->Hint(), label.Hint());
+    QCOMPARE(ComponentStream::ReadComponentAs<TBaseIndicator>(whole, classes)->Hint(), label.Hint());
 
     TSequentialSource huge(stream("TIndicatorLabel", entry("Hint", '\x0C' + le32(0x7FFFFFFF) + "abc")));
-    QVERIFY_THROWS_EXCEPTION(EStreamError, ComponentStream::ReadComponent(huge, classes));
+    QVERIFY_THROWS_EXCEPTION(EStreamError, ComponentStream::ReadComponentAs<TBaseIndicator>(huge, classes));
 }
 
 void TestComponentStream::readErrors_data()
@@ -949,7 +949,7 @@ void TestComponentStream::readErrors()
     QFETCH(QString, message);
     TCountedClasses counted;
     try {
-        ComponentStream::ComponentFromBytes(bytes, counted.Classes());
+        ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, counted.Classes());
         QFAIL("read without an error");
     } catch (const EStreamError &error) {
         QCOMPARE(error.message(), message);
@@ -982,10 +982,10 @@ void TestComponentStream::everyTruncationFails()
 {
     QFETCH(QByteArray, bytes);
     TCountedClasses counted;
-    QVERIFY(ComponentStream::ComponentFromBytes(bytes, counted.Classes()));
+    QVERIFY(ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, counted.Classes()));
     for (qsizetype size = 0; size < bytes.size(); ++size) {
         QVERIFY_THROWS_EXCEPTION(EStreamError,
-                                 ComponentStream::ComponentFromBytes(bytes.left(size), counted.Classes()));
+                                 ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes.left(size), counted.Classes()));
         QCOMPARE(counted.Alive(), 0);
     }
 }

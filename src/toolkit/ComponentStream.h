@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QObjectList>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -11,9 +11,6 @@
 #include <stdexcept>
 
 class QIODevice;
-class QMetaObject;
-class QObject;
-class TBaseIndicator;
 
 // A stream that cannot be read or written: the message is shown to the user.
 class EStreamError : public std::runtime_error
@@ -72,22 +69,43 @@ private:
 
 namespace ComponentStream {
 
-// Writes "TPF0" and the instrument's component record: its class, an empty
-// name, its stored properties in declaration order and its children.
-void WriteComponent(QIODevice &device, const TBaseIndicator &instrument);
-QByteArray ComponentBytes(const TBaseIndicator &instrument);
+// Writes "TPF0" and the component's record: its class, an empty name, its
+// stored properties in declaration order and its children. The component
+// is a TComponent; the properties written are those its classes declare
+// above Qt's own.
+void WriteComponent(QIODevice &device, const QObject &component);
+QByteArray ComponentBytes(const QObject &component);
 
-// Reads one component stream from the device's position; the instrument is
-// created through the registry, its properties applied while it is loading,
-// then its loaded handler runs. Throws EStreamError on a stream it cannot read
-// (short, unknown class or property, bad value); nothing is leaked.
-std::unique_ptr<TBaseIndicator> ReadComponent(QIODevice &device, const TClassRegistry &classes);
-std::unique_ptr<TBaseIndicator> ComponentFromBytes(const QByteArray &bytes, const TClassRegistry &classes);
+// Reads one component stream from the device's position; the component is
+// created through the registry and must be a TComponent of class `base` or
+// one derived from it. Its properties are applied while it is loading, then
+// its loaded handler runs. Throws EStreamError on a stream it cannot read
+// (short, unknown or unsuitable class, unknown property, bad value); nothing
+// is leaked.
+std::unique_ptr<QObject> ReadComponent(QIODevice &device, const TClassRegistry &classes,
+                                       const QMetaObject &base);
+std::unique_ptr<QObject> ComponentFromBytes(const QByteArray &bytes, const TClassRegistry &classes,
+                                            const QMetaObject &base);
+
+// The same, typed: ReadComponentAs<TBaseIndicator>(device, classes).
+template <typename T>
+std::unique_ptr<T> ReadComponentAs(QIODevice &device, const TClassRegistry &classes)
+{
+    // The reader has checked the class against T's meta-object.
+    return std::unique_ptr<T>(
+        static_cast<T *>(ReadComponent(device, classes, T::staticMetaObject).release()));
+}
+template <typename T>
+std::unique_ptr<T> ComponentFromBytesAs(const QByteArray &bytes, const TClassRegistry &classes)
+{
+    return std::unique_ptr<T>(
+        static_cast<T *>(ComponentFromBytes(bytes, classes, T::staticMetaObject).release()));
+}
 
 // The children an object writes inside its own record, in order: what its
 // Q_INVOKABLE `QObjectList StreamChildren() const` lists (none without one).
 // Each child is written as a component record of its class with an empty
-// name: an instrument with its published properties; another widget with
+// name: a component with its published properties; another widget with
 // Left, Top, Width and Height of its geometry, then the properties our own
 // classes declare above Qt's widget class; then the child's own children.
 // The reader checks that each child's class is registered, reads its

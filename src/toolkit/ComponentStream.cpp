@@ -1,9 +1,9 @@
 #include "ComponentStream.h"
 
-#include "instruments/BaseIndicator.h"
-#include "toolkit/Color.h"
-#include "toolkit/Cursors.h"
-#include "toolkit/Font.h"
+#include "Color.h"
+#include "Component.h"
+#include "Cursors.h"
+#include "Font.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -300,13 +300,22 @@ TKind kindOf(const QMetaProperty &property)
     }
 }
 
-// The first property the stream knows of: an instrument publishes from
-// TBaseIndicator on (what QWidget has is not ours to store), any other object
-// everything after QObject's objectName.
-int firstPublished(const QMetaObject &meta)
+// The first property declared above the nearest of Qt's own classes.
+int firstOwnProperty(const QMetaObject &meta)
 {
-    if (meta.inherits(&TBaseIndicator::staticMetaObject))
-        return TBaseIndicator::staticMetaObject.propertyOffset();
+    for (const QMetaObject *m = &meta; m; m = m->superClass())
+        if (m->className()[0] == 'Q')
+            return m->propertyCount();
+    return 0;
+}
+
+// The first property the stream knows of: a component publishes what its
+// own classes declare (what QWidget has is not ours to store), any other
+// object everything after QObject's objectName.
+int firstPublished(const QObject &object)
+{
+    if (qobject_cast<const TComponent *>(&object))
+        return firstOwnProperty(*object.metaObject());
     return QObject::staticMetaObject.propertyCount();
 }
 
@@ -371,7 +380,7 @@ bool isSingleBit(int value)
 QMetaProperty findPublished(const QObject &object, const QByteArray &name)
 {
     const QMetaObject *meta = object.metaObject();
-    const int first = firstPublished(*meta);
+    const int first = firstPublished(object);
     const int exact = meta->indexOfProperty(name.constData());
     if (exact >= first)
         return meta->property(exact);
@@ -414,10 +423,10 @@ QStringDecoder codePageDecoder()
 class TComponentWriter
 {
 public:
-    QByteArray Write(const TBaseIndicator &instrument)
+    QByteArray Write(const QObject &component)
     {
         m_bytes = Signature;
-        writeRecord(instrument);
+        writeRecord(component);
         return m_bytes;
     }
 
@@ -430,7 +439,7 @@ private:
         writeShortString(QByteArray(object.metaObject()->className()));
         writeShortString(QByteArray());
         const auto *widget = qobject_cast<const QWidget *>(&object);
-        if (widget && !qobject_cast<const TBaseIndicator *>(&object))
+        if (widget && !qobject_cast<const TComponent *>(&object))
             writeWidgetProperties(*widget);
         else
             writeProperties(object, QByteArray());
@@ -440,8 +449,8 @@ private:
         writeByte(vaNull);
     }
 
-    // A widget that is not an instrument (a step button, an edit box) has
-    // nothing of TBaseIndicator: its place and size go as the four
+    // A widget that is not a component (a step button, an edit box) has
+    // nothing of an instrument's: its place and size go as the four
     // properties every component has, then what our own classes publish
     // above the toolkit's widget class it derives from.
     void writeWidgetProperties(const QWidget &widget)
@@ -463,18 +472,9 @@ private:
         writeProperties(widget, QByteArray(), firstOwnProperty(*widget.metaObject()), written);
     }
 
-    // The first property declared above the nearest of Qt's own classes.
-    static int firstOwnProperty(const QMetaObject &meta)
-    {
-        for (const QMetaObject *m = &meta; m; m = m->superClass())
-            if (m->className()[0] == 'Q')
-                return m->propertyCount();
-        return 0;
-    }
-
     void writeProperties(const QObject &object, const QByteArray &path)
     {
-        writeProperties(object, path, firstPublished(*object.metaObject()));
+        writeProperties(object, path, firstPublished(object));
     }
 
     void writeProperties(const QObject &object, const QByteArray &path, int first,
@@ -698,19 +698,19 @@ public:
     {
     }
 
-    std::unique_ptr<TBaseIndicator> Read()
+    std::unique_ptr<QObject> Read(const QMetaObject &base)
     {
         if (readBytes(Signature.size()) != Signature)
             throw EStreamError(QStringLiteral("Invalid stream format"));
         const TRecordHeader header = readRecordHeader(readByte());
         std::unique_ptr<QObject> object = m_classes.Create(header.ClassName);
-        auto *instrument = qobject_cast<TBaseIndicator *>(object.get());
-        if (!instrument)
+        auto *component = qobject_cast<TComponent *>(object.get());
+        // Every stream the station reads holds an instrument, and that is
+        // the word its users know.
+        if (!component || !object->metaObject()->inherits(&base))
             throw EStreamError(QStringLiteral("Class %1 is not an instrument").arg(header.ClassName));
-        object.release();
-        std::unique_ptr<TBaseIndicator> owned(instrument);
-        readBody(*owned, header);
-        return owned;
+        readBody(*object, *component, header);
+        return object;
     }
 
 private:
@@ -737,22 +737,19 @@ private:
         return header;
     }
 
-    void readBody(QObject &object, const TRecordHeader &header)
+    void readBody(QObject &object, TComponent &component, const TRecordHeader &header)
     {
-        auto *instrument = qobject_cast<TBaseIndicator *>(&object);
-        if (instrument)
-            instrument->BeginLoading();
+        component.BeginLoading();
         if (!header.Name.isEmpty())
             object.setObjectName(header.Name);
         while (const quint8 length = readByte())
             readProperty(object, readBytes(length));
         while (const quint8 first = readByte())
             skipChild(first, 1);
-        if (instrument)
-            instrument->Loaded();
+        component.Loaded();
     }
 
-    // Children are read to their end and dropped: an instrument that writes
+    // Children are read to their end and dropped: a component that writes
     // children (step buttons, an edit box) makes them anew from its own
     // properties when it is loaded, so what the file says of them would
     // only fight with that. Their class must still be one we know, and
@@ -1095,30 +1092,31 @@ private:
 
 namespace ComponentStream {
 
-void WriteComponent(QIODevice &device, const TBaseIndicator &instrument)
+void WriteComponent(QIODevice &device, const QObject &component)
 {
-    const QByteArray bytes = ComponentBytes(instrument);
+    const QByteArray bytes = ComponentBytes(component);
     if (device.write(bytes) != bytes.size())
         throw EStreamError(QStringLiteral("Stream write error"));
 }
 
-QByteArray ComponentBytes(const TBaseIndicator &instrument)
+QByteArray ComponentBytes(const QObject &component)
 {
-    return TComponentWriter().Write(instrument);
+    return TComponentWriter().Write(component);
 }
 
-std::unique_ptr<TBaseIndicator> ReadComponent(QIODevice &device, const TClassRegistry &classes)
+std::unique_ptr<QObject> ReadComponent(QIODevice &device, const TClassRegistry &classes,
+                                       const QMetaObject &base)
 {
-    return TComponentReader(device, classes).Read();
+    return TComponentReader(device, classes).Read(base);
 }
 
-std::unique_ptr<TBaseIndicator> ComponentFromBytes(const QByteArray &bytes,
-                                                   const TClassRegistry &classes)
+std::unique_ptr<QObject> ComponentFromBytes(const QByteArray &bytes, const TClassRegistry &classes,
+                                            const QMetaObject &base)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return ReadComponent(buffer, classes);
+    return ReadComponent(buffer, classes, base);
 }
 
 QObjectList StreamChildren(const QObject &object)
