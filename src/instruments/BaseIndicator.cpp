@@ -268,8 +268,7 @@ void TBaseIndicator::SyncValue()
 
 void TBaseIndicator::Change()
 {
-    if (OnChange)
-        OnChange(this);
+    emit Changed(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,8 +119,6 @@ public:
     void setValueSlot(double *slot) { m_valueSlot = slot; }
     virtual void SyncValue();
 
-    TNotifyEvent OnChange;
-
     // Header.
     QString Header() const { return m_header; }
     void setHeader(const QString &text);
@@ -165,8 +163,13 @@ public:
     Q_INVOKABLE bool isParentColorStored() const { return m_parentColor; }
     Q_INVOKABLE bool isShowHintStored() const { return !m_parentShowHint; }
 
+signals:
+    // Raised by Change, where each instrument's rule says a change is
+    // reported; the outputs linked to the instrument listen to it.
+    void Changed(TBaseIndicator *sender);
+
 protected:
-    // Reports a change through OnChange.
+    // Reports a change through Changed.
     virtual void Change();
     // The font's change handler: renders the header again.
     virtual void FontChanged();

@@ -169,7 +169,7 @@ void LinkControl(TMainForm &main, QTreeWidgetItem *output, TBaseIndicator *instr
     setSubItems(output, subItems);
     instrument->setHint(instrument->Hint() == NoLinksHint ? name : instrument->Hint() + QLatin1Char('/') + name);
     SetOutputSlot(main, output, instrument->ValueSlot());
-    instrument->OnChange = [&main](TBaseIndicator *sender) { main.UpdateOutFile(sender); };
+    QObject::connect(instrument, &TBaseIndicator::Changed, &main, &TMainForm::UpdateOutFile, Qt::UniqueConnection);
 }
 
 } // namespace

@@ -384,7 +384,7 @@ void TCRForm::Control1Click()
         instrument->setVisible(true);
         if (instrument->Mode() == TBaseIndicator::Control) {
             TMainForm &main = m_main;
-            instrument->OnChange = [&main](TBaseIndicator *sender) { main.UpdateOutFile(sender); };
+            QObject::connect(instrument, &TBaseIndicator::Changed, &main, &TMainForm::UpdateOutFile, Qt::UniqueConnection);
         }
     }
     m_client->Repaint();

@@ -3,6 +3,7 @@
 
 #include <QMetaProperty>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TBaseIndicator::TPlaceHeader)
@@ -20,10 +21,6 @@ public:
     {
         setWidth(100);
         setHeight(25);
-        OnChange = [this](TBaseIndicator *sender) {
-            ++changes;
-            lastSender = sender;
-        };
     }
 
     void WriteCurrent(double value) override
@@ -36,9 +33,7 @@ public:
     }
 
     int writes = 0;
-    int changes = 0;
     int resizes = 0;
-    TBaseIndicator *lastSender = nullptr;
 
 protected:
     void Resize() override
@@ -472,6 +467,7 @@ void TestBaseIndicator::colourChangeRendersTheHeaderAgain()
 void TestBaseIndicator::syncValue()
 {
     TProbe display;
+    QSignalSpy changes(&display, &TBaseIndicator::Changed);
     double input = 3.5;
     display.SyncValue();
     QCOMPARE(display.writes, 0);
@@ -480,8 +476,8 @@ void TestBaseIndicator::syncValue()
     display.SyncValue();
     QCOMPARE(display.writes, 1);
     QCOMPARE(display.Current(), 3.5);
-    QCOMPARE(display.changes, 1);
-    QCOMPARE(display.lastSender, &display);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).value<TBaseIndicator *>(), &display);
     QCOMPARE(input, 3.5);
 
     TProbe control;

@@ -1,6 +1,7 @@
 #include "instruments/ControlKey.h"
 #include "TestSupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -106,7 +107,9 @@ void TestControlKey::twoClicksReturnToTheFirstState()
     QWidget room;
     TControlKey key(&room);
     QList<double> reported;
-    key.OnChange = [&reported](TBaseIndicator *sender) { reported << sender->Current(); };
+    // The value as it is at the moment of the report.
+    QObject::connect(&key, &TBaseIndicator::Changed,
+                     [&reported](TBaseIndicator *sender) { reported << sender->Current(); });
     const int fullPaints = key.FullPaintCount();
 
     QTest::mouseClick(&key, Qt::LeftButton, {}, middle(key));
@@ -132,7 +135,8 @@ void TestControlKey::clickFiresOnClickBeforeTheFlip()
         QCOMPARE(sender, &key);
         events << QStringLiteral("click at %1").arg(key.Current());
     };
-    key.OnChange = [&](TBaseIndicator *) { events << QStringLiteral("change to %1").arg(key.Current()); };
+    QObject::connect(&key, &TBaseIndicator::Changed,
+                     [&] { events << QStringLiteral("change to %1").arg(key.Current()); });
 
     QTest::mouseClick(&key, Qt::LeftButton, {}, middle(key));
     QCOMPARE(events, QStringList({QStringLiteral("click at 0"), QStringLiteral("change to 1")}));
@@ -159,15 +163,14 @@ void TestControlKey::onlyAClickOfTheLeftButtonOnTheKey()
     QWidget room;
     TControlKey key(&room);
     int clicked = 0;
-    int changes = 0;
     key.OnClick = [&clicked](TBaseIndicator *) { ++clicked; };
-    key.OnChange = [&changes](TBaseIndicator *) { ++changes; };
+    QSignalSpy changes(&key, &TBaseIndicator::Changed);
 
     const auto b = Qt::MouseButton(button);
     QTest::mousePress(&key, b, {}, QPoint(17, 23));
     QTest::mouseRelease(&key, b, {}, release);
     QCOMPARE(clicked, clicks);
-    QCOMPARE(changes, clicks);
+    QCOMPARE(changes.count(), clicks);
     QCOMPARE(key.State(), clicks ? TIndicatorLed::ksOn : TIndicatorLed::ksOff);
 
     // A release without its press is no click either.
@@ -182,7 +185,7 @@ void TestControlKey::clickReachesTheOwnSlot()
     QWidget room;
     TControlKey key(&room);
     double *slot = key.ValueSlot();
-    key.OnChange = [](TBaseIndicator *sender) { sender->SyncValue(); };
+    QObject::connect(&key, &TBaseIndicator::Changed, [](TBaseIndicator *sender) { sender->SyncValue(); });
     QTest::mouseClick(&key, Qt::LeftButton, {}, middle(key));
     QCOMPARE(*slot, 1.0);
     QTest::mouseClick(&key, Qt::LeftButton, {}, middle(key));

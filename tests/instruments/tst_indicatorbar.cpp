@@ -400,10 +400,10 @@ void TestIndicatorBar::clampAndChangeCounts()
     bar.setMax(100);
     bar.Image();
     int changes = 0;
-    bar.OnChange = [&](TBaseIndicator *sender) {
+    QObject::connect(&bar, &TBaseIndicator::Changed, [&](TBaseIndicator *sender) {
         QCOMPARE(sender, &bar);
         ++changes;
-    };
+    });
 
     bar.WriteCurrent(150);
     QCOMPARE(bar.Current(), 100.0);
@@ -431,7 +431,7 @@ void TestIndicatorBar::subPixelChangesNeitherDrawnNorReported()
     TIndicatorBar bar(&parent);
     bar.setMax(100);
     int changes = 0;
-    bar.OnChange = [&](TBaseIndicator *) { ++changes; };
+    QObject::connect(&bar, &TBaseIndicator::Changed, [&] { ++changes; });
     bar.WriteCurrent(50);
     QCOMPARE(changes, 1);
     const double pixel = bar.ValuePerPixel();
@@ -461,7 +461,7 @@ void TestIndicatorBar::nothingDrawnWithoutParent()
     bar.setMax(100);
     const QImage before = bar.Image();
     int changes = 0;
-    bar.OnChange = [&](TBaseIndicator *) { ++changes; };
+    QObject::connect(&bar, &TBaseIndicator::Changed, [&] { ++changes; });
     bar.WriteCurrent(50);
     QCOMPARE(bar.Current(), 50.0);
     QCOMPARE(changes, 1);
@@ -533,7 +533,7 @@ void TestIndicatorBar::barColourRedrawsTheBar()
     bar.Image();
     const int fullPaints = bar.FullPaintCount();
     int changes = 0;
-    bar.OnChange = [&](TBaseIndicator *) { ++changes; };
+    QObject::connect(&bar, &TBaseIndicator::Changed, [&] { ++changes; });
 
     bar.setBarColor(clLime);
     QCOMPARE(bar.BarColor(), clLime);
@@ -658,7 +658,7 @@ void TestIndicatorBar::rangeChangeRedrawsAtCurrent()
     bar.setMax(100);
     bar.WriteCurrent(50);
     int changes = 0;
-    bar.OnChange = [&](TBaseIndicator *) { ++changes; };
+    QObject::connect(&bar, &TBaseIndicator::Changed, [&] { ++changes; });
 
     // The same value is now at the far end of a halved range.
     bar.setMax(50);

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -31,16 +32,6 @@ public:
 
 private:
     QLocale m_saved;
-};
-
-// Counts the reports of an instrument.
-struct TReports
-{
-    explicit TReports(TBaseIndicator &instrument)
-    {
-        instrument.OnChange = [this](TBaseIndicator *) { ++Count; };
-    }
-    int Count = 0;
 };
 
 // Replaces the edit box's text through the keyboard, as the operator does.
@@ -214,11 +205,11 @@ void TestIndicatorEdit::publishedProperties()
 void TestIndicatorEdit::everyWriteReports()
 {
     TIndicatorEdit edit;
-    TReports reports(edit);
+    QSignalSpy reports(&edit, &TBaseIndicator::Changed);
     edit.WriteCurrent(0);
     edit.WriteCurrent(0);
     edit.WriteCurrent(1.5);
-    QCOMPARE(reports.Count, 3);
+    QCOMPARE(reports.count(), 3);
     QCOMPARE(edit.Edit()->text(), withSeparator(QStringLiteral("1.5")));
     // Without a step the text is the shortest one.
     edit.WriteCurrent(1e-5);
@@ -266,15 +257,15 @@ void TestIndicatorEdit::enterCommits()
 
     TIndicatorEdit edit;
     edit.WriteCurrent(before);
-    TReports counted(edit);
+    QSignalSpy counted(&edit, &TBaseIndicator::Changed);
     typeText(edit.Edit(), typed);
     // Typing alone takes nothing.
     QCOMPARE(edit.Current(), before);
-    QCOMPARE(counted.Count, 0);
+    QCOMPARE(counted.count(), 0);
 
     QTest::keyClick(edit.Edit(), Qt::Key(key));
     QCOMPARE(edit.Current(), current);
-    QCOMPARE(counted.Count, reports);
+    QCOMPARE(counted.count(), reports);
     QCOMPARE(edit.Edit()->text(), text);
     // A rejected text is only put back; nobody is told.
     QVERIFY(dialogs.History.isEmpty());
@@ -326,7 +317,7 @@ void TestIndicatorEdit::leavingStoresWithoutReport()
     w.Window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.Window));
     w.Instrument->WriteCurrent(1.5);
-    TReports reports(*w.Instrument);
+    QSignalSpy reports(w.Instrument, &TBaseIndicator::Changed);
     int exits = 0;
     w.Instrument->OnExit = [&](TBaseIndicator *) { ++exits; };
 
@@ -336,7 +327,7 @@ void TestIndicatorEdit::leavingStoresWithoutReport()
     w.Other->setFocus();
 
     QCOMPARE(w.Instrument->Current(), current);
-    QCOMPARE(reports.Count, 0);
+    QCOMPARE(reports.count(), 0);
     QCOMPARE(w.Instrument->Edit()->text(), text);
     QCOMPARE(exits, 1);
     // The slot gets the value at the next start of the exchange.
@@ -426,7 +417,7 @@ void TestIndicatorEdit::spinButtonsStep()
     TIndicatorEdit edit(&parent);
     edit.setIncrement(increment);
     edit.WriteCurrent(start);
-    TReports reports(edit);
+    QSignalSpy reports(&edit, &TBaseIndicator::Changed);
     TTimerSpeedButton *upButton = edit.SpinButtons()->UpButton();
     TTimerSpeedButton *downButton = edit.SpinButtons()->DownButton();
 
@@ -436,7 +427,7 @@ void TestIndicatorEdit::spinButtonsStep()
     QTest::mouseClick(downButton, Qt::LeftButton, {}, downButton->rect().center());
     QCOMPARE(edit.Current(), start);
     QCOMPARE(edit.Edit()->text(), withSeparator(down));
-    QCOMPARE(reports.Count, 2);
+    QCOMPARE(reports.count(), 2);
 }
 
 void TestIndicatorEdit::heldSpinButtonRepeats()
@@ -444,7 +435,7 @@ void TestIndicatorEdit::heldSpinButtonRepeats()
     QWidget parent;
     TIndicatorEdit edit(&parent);
     edit.setIncrement(1);
-    TReports reports(edit);
+    QSignalSpy reports(&edit, &TBaseIndicator::Changed);
     TTimerSpeedButton *upButton = edit.SpinButtons()->UpButton();
     QTest::mousePress(upButton, Qt::LeftButton, {}, upButton->rect().center());
     QVERIFY(upButton->RepeatTimer()->isActive());
@@ -453,7 +444,7 @@ void TestIndicatorEdit::heldSpinButtonRepeats()
     QTest::mouseRelease(upButton, Qt::LeftButton, {}, upButton->rect().center());
     // Two repeats and the release itself.
     QCOMPARE(edit.Current(), 3.0);
-    QCOMPARE(reports.Count, 3);
+    QCOMPARE(reports.count(), 3);
 }
 
 void TestIndicatorEdit::stepsHaveNoLimits()
@@ -582,7 +573,7 @@ void TestIndicatorEdit::stepRemovedDuringItsOwnClick()
     QWidget parent;
     TIndicatorEdit edit(&parent);
     edit.setIncrement(1);
-    edit.OnChange = [&edit](TBaseIndicator *) { edit.setIncrement(0); };
+    QObject::connect(&edit, &TBaseIndicator::Changed, [&edit] { edit.setIncrement(0); });
     TTimerSpeedButton *upButton = edit.SpinButtons()->UpButton();
     QTest::mouseClick(upButton, Qt::LeftButton, {}, upButton->rect().center());
     QCOMPARE(edit.Current(), 1.0);
@@ -811,11 +802,11 @@ void TestIndicatorEdit::readBackKeepsOneEditBoxAndRoutes()
     QCOMPARE(read->findChildren<TEdit *>(), QList<TEdit *>({read->Edit()}));
     QCOMPARE(read->findChildren<TSpinButton *>().size(), 1);
 
-    TReports reports(*read);
+    QSignalSpy reports(read.get(), &TBaseIndicator::Changed);
     typeText(read->Edit(), QStringLiteral("4"));
     QTest::keyClick(read->Edit(), Qt::Key_Return);
     QCOMPARE(read->Current(), 4.0);
-    QCOMPARE(reports.Count, 2);
+    QCOMPARE(reports.count(), 2);
     read->SpinButtons()->UpButton()->click();
     QCOMPARE(read->Current(), 5.0);
 }

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -269,26 +270,24 @@ void TestIndicatorLabel::sameValueDrawsAgainWithoutChange()
 {
     QWidget parent;
     TIndicatorLabel label(&parent);
-    int changes = 0;
-    label.OnChange = [&](TBaseIndicator *sender) {
-        QCOMPARE(sender, &label);
-        ++changes;
-    };
+    QSignalSpy changes(&label, &TBaseIndicator::Changed);
     label.WriteCurrent(3.0);
-    QCOMPARE(changes, 1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).value<TBaseIndicator *>(), &label);
 
     const TRect work = label.WorkRect();
     label.Canvas().setPixel(work.Left + 1, work.Top + 1, clLime);
     QCOMPARE(label.Image().pixel(work.Left + 1, work.Top + 1), rgb(clLime));
     label.WriteCurrent(3.0);
-    QCOMPARE(changes, 1);
+    QCOMPARE(changes.count(), 1);
     QVERIFY(label.Image().pixel(work.Left + 1, work.Top + 1) != rgb(clLime));
 
     label.WriteCurrent(4.0);
-    QCOMPARE(changes, 2);
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(changes.at(1).at(0).value<TBaseIndicator *>(), &label);
     // Refits format again without reporting.
     label.setPrecision(1);
-    QCOMPARE(changes, 2);
+    QCOMPARE(changes.count(), 2);
 }
 
 void TestIndicatorLabel::labelFontRepaintsAtOnce()

@@ -6,6 +6,7 @@
 
 #include <QMetaProperty>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -54,16 +55,6 @@ bool filledWith(const QImage &image, const TRect &r, QRgb colour)
                 return false;
     return true;
 }
-
-// Counts what an instrument reports through Change.
-struct TChangeCounter
-{
-    explicit TChangeCounter(TBaseIndicator &instrument)
-    {
-        instrument.OnChange = [this](TBaseIndicator *) { ++Count; };
-    }
-    int Count = 0;
-};
 
 std::unique_ptr<TIndicatorLed> twoStateInstrument(bool key, QWidget *parent)
 {
@@ -286,20 +277,20 @@ void TestIndicatorLed::oneShowsTheOnHalf()
     QWidget room;
     TIndicatorLed led(&room);
     led.setPicture(twoColourPicture(32, 16, OffColour, OnColour));
-    TChangeCounter changes(led);
+    QSignalSpy changes(&led, &TBaseIndicator::Changed);
     QVERIFY(filledWith(led.Image(), led.WorkRect(), OffColour));
     const int fullPaints = led.FullPaintCount();
 
     led.WriteCurrent(1);
     QCOMPARE(led.State(), TIndicatorLed::ksOn);
     QCOMPARE(led.Current(), 1.0);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
     QVERIFY(filledWith(led.Image(), led.WorkRect(), OnColour));
     // Drawn straight into the image, not by a full repaint.
     QCOMPARE(led.FullPaintCount(), fullPaints);
 
     led.WriteCurrent(1);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
     QVERIFY(filledWith(led.Image(), led.WorkRect(), OnColour));
 }
 
@@ -342,7 +333,7 @@ void TestIndicatorLed::changeCounts()
 {
     QWidget room;
     TIndicatorLed led(&room);
-    TChangeCounter changes(led);
+    QSignalSpy changes(&led, &TBaseIndicator::Changed);
     const struct
     {
         double Value;
@@ -355,7 +346,7 @@ void TestIndicatorLed::changeCounts()
     };
     for (const auto &step : steps) {
         led.WriteCurrent(step.Value);
-        QCOMPARE(changes.Count, step.Changes);
+        QCOMPARE(changes.count(), step.Changes);
         QCOMPARE(led.State(), step.State);
         QCOMPARE(led.Current(), step.State == TIndicatorLed::ksOn ? 1.0 : 0.0);
     }
@@ -397,12 +388,12 @@ void TestIndicatorLed::ignoredValues()
     lamp->WriteCurrent(on ? 1 : 0);
     const QImage before = lamp->Image().copy();
     const int fullPaints = lamp->FullPaintCount();
-    TChangeCounter changes(*lamp);
+    QSignalSpy changes(lamp.get(), &TBaseIndicator::Changed);
 
     lamp->WriteCurrent(value);
     QCOMPARE(lamp->Current(), on ? 1.0 : 0.0);
     QCOMPARE(lamp->State(), on ? TIndicatorLed::ksOn : TIndicatorLed::ksOff);
-    QCOMPARE(changes.Count, 0);
+    QCOMPARE(changes.count(), 0);
     QCOMPARE(lamp->FullPaintCount(), fullPaints);
     QCOMPARE(lamp->Image(), before);
 }
@@ -412,20 +403,20 @@ void TestIndicatorLed::stateWriterWithParent()
     QWidget room;
     TIndicatorLed led(&room);
     led.setPicture(twoColourPicture(32, 16, OffColour, OnColour));
-    TChangeCounter changes(led);
+    QSignalSpy changes(&led, &TBaseIndicator::Changed);
     led.Image();
 
     led.setState(TIndicatorLed::ksOn);
     QCOMPARE(led.Current(), 1.0);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
     QVERIFY(filledWith(led.Image(), led.WorkRect(), OnColour));
 
     led.setState(TIndicatorLed::ksOn);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
 
     led.setState(TIndicatorLed::ksOff);
     QCOMPARE(led.Current(), 0.0);
-    QCOMPARE(changes.Count, 2);
+    QCOMPARE(changes.count(), 2);
     QVERIFY(filledWith(led.Image(), led.WorkRect(), OffColour));
 }
 
@@ -434,22 +425,22 @@ void TestIndicatorLed::stateWriterWithoutParent()
     // Being read back: State follows Current in the stream, so the writer
     // leaves Current alone, but it still reports.
     TIndicatorLed led;
-    TChangeCounter changes(led);
+    QSignalSpy changes(&led, &TBaseIndicator::Changed);
     led.setState(TIndicatorLed::ksOn);
     QCOMPARE(led.State(), TIndicatorLed::ksOn);
     QCOMPARE(led.Current(), 0.0);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
     led.setState(TIndicatorLed::ksOn);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
 }
 
 void TestIndicatorLed::valuesWithoutParentDrawNothing()
 {
     TIndicatorLed led;
-    TChangeCounter changes(led);
+    QSignalSpy changes(&led, &TBaseIndicator::Changed);
     led.WriteCurrent(1);
     QCOMPARE(led.State(), TIndicatorLed::ksOn);
-    QCOMPARE(changes.Count, 1);
+    QCOMPARE(changes.count(), 1);
     QCOMPARE(led.FullPaintCount(), 0);
 }
 

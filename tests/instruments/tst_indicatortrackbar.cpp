@@ -24,7 +24,7 @@ struct TFixture
         bar = new TIndicatorTrackBar(&window);
         if (style != bar->Style())
             bar->WriteStyle(style);
-        bar->OnChange = [this](TBaseIndicator *) { ++changes; };
+        QObject::connect(bar, &TBaseIndicator::Changed, [this] { ++changes; });
         window.show();
         bar->Image();
     }
@@ -406,12 +406,12 @@ void TestIndicatorTrackBar::buttonsDroppedByTheirOwnStep()
     QFETCH(bool, turn);
     TFixture f;
     f.bar->setIncrement(0.1);
-    f.bar->OnChange = [&f, turn](TBaseIndicator *) {
+    QObject::connect(f.bar, &TBaseIndicator::Changed, [&f, turn] {
         if (turn)
             f.bar->WriteStyle(TBaseIndicator::isVertical);
         else
             f.bar->setIncrement(0);
-    };
+    });
     QPointer<TTimerSpeedButton> up = f.bar->StepUpButton();
     const QPoint inside = up->rect().center();
     QTest::mousePress(up, Qt::LeftButton, {}, inside);

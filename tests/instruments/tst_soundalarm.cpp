@@ -209,8 +209,7 @@ void TestSoundAlarm::valueSequences()
     // With Current 0 at the limit's side the setup itself may raise it.
     alarm.setLimitType(type);
     const int setupBeeps = media.Beeps;
-    int changeReports = 0;
-    alarm.OnChange = [&changeReports](TBaseIndicator *) { ++changeReports; };
+    QSignalSpy changeReports(&alarm, &TBaseIndicator::Changed);
 
     for (qsizetype i = 0; i < values.size(); ++i) {
         alarm.WriteCurrent(values.at(i));
@@ -218,7 +217,7 @@ void TestSoundAlarm::valueSequences()
     }
     QVERIFY(media.Players.isEmpty());
     // The alarm reports no change.
-    QCOMPARE(changeReports, 0);
+    QCOMPARE(changeReports.count(), 0);
 }
 
 void TestSoundAlarm::limitChangesEvaluateAtOnce_data()

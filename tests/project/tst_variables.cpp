@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -29,6 +30,7 @@ class TTestControl final : public TBaseIndicator
 
 public:
     TTestControl() { setMode(Control); }
+    using QObject::isSignalConnected;
 
     void WriteCurrent(double value) override
     {
@@ -387,7 +389,7 @@ void TestVariables::twoOutputsOnOneControl()
     TTestControl *other = placeControl(room);
     QCOMPARE(key->Hint(), QStringLiteral("Output"));
     QCOMPARE(m_main->OutValues[0], key->ValueSlot());
-    QVERIFY(bool(key->OnChange));
+    QVERIFY(key->isSignalConnected(QMetaMethod::fromSignal(&TBaseIndicator::Changed)));
 
     m_main->MakeLink(output(1), key);
     QCOMPARE(key->Hint(), QStringLiteral("Output/Output1"));
