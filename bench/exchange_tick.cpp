@@ -2,7 +2,8 @@
 // each, with an output change pending so the outputs are written too, beside
 // the same bytes moved with plain pread/pwrite on the same files in the same
 // run. The figure that matters is the ratio printed at the end.
-#include "app/MainForm.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
@@ -49,27 +50,28 @@ struct TRig
 {
     QTemporaryDir Dir;
     TScopedScriptedDialogs Dialogs;
-    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TProject> Project;
     std::vector<double> ControlSlots = std::vector<double>(size_t(FileCount) * VariablesPerFile, 1.5);
     std::vector<int> InputFds;
     std::vector<int> OutputFds;
 
     TRig()
     {
-        Main = std::make_unique<TMainForm>();
-        Main->ProgramDir = Dir.path() + QLatin1Char('/');
+        Project = std::make_unique<TProject>();
+        Project->ProgramDir = Dir.path() + QLatin1Char('/');
+        TExchange &exchange = Project->Exchange();
         for (int k = 0; k < FileCount; ++k) {
-            Main->InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Main->InValues.size()));
-            Main->OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Main->OutValues.size()));
+            exchange.InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
+            exchange.OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
             for (int j = 0; j < VariablesPerFile; ++j) {
-                Main->InValues.push_back(std::make_unique<double>(0.0));
-                Main->OutValues.push_back(&ControlSlots[Main->OutValues.size()]);
+                Project->InValues.push_back(std::make_unique<double>(0.0));
+                Project->OutValues.push_back(&ControlSlots[Project->OutValues.size()]);
             }
         }
-        Main->StartExchange();
-        for (const TFileDescription &file : Main->InFiles)
+        exchange.StartExchange();
+        for (const TFileDescription &file : exchange.InFiles)
             InputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDONLY));
-        for (const TFileDescription &file : Main->OutFiles)
+        for (const TFileDescription &file : exchange.OutFiles)
             OutputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDWR));
     }
 
@@ -79,11 +81,14 @@ struct TRig
             ::close(fd);
         for (int fd : OutputFds)
             ::close(fd);
-        Main->StopExchange();
-        Main->ProjectFileName.clear();
+        Project->Exchange().StopExchange();
+        Project->setProjectFileName(QString());
     }
 
-    bool running() const { return Main->ExchangeRunning && Main->InHandles.size() == size_t(FileCount); }
+    bool running() const
+    {
+        return Project->Exchange().ExchangeRunning && Project->Exchange().InHandles.size() == size_t(FileCount);
+    }
 
 private:
     TFileDescription makeFile(const QString &name, int k, size_t firstVariable)
@@ -117,10 +122,10 @@ void BM_ExchangeTick(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        rig.Main->OutputsChanged = true;
-        rig.Main->ExchangeTimerTimer();
+        rig.Project->Exchange().OutputsChanged = true;
+        rig.Project->Exchange().ExchangeTimerTimer();
     }
-    benchmark::DoNotOptimize(*rig.Main->InValues.back());
+    benchmark::DoNotOptimize(*rig.Project->InValues.back());
     state.SetBytesProcessed(state.iterations() * BytesPerTick);
 }
 

@@ -1,7 +1,8 @@
 // Saving and opening a large project (20 rooms of 50 labels, each label on an
 // input of its own), each beside moving the same bytes with a plain QFile in
 // the same run. The figures that matter are the ratios printed at the end.
-#include "app/MainForm.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "instruments/IndicatorLabel.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
@@ -14,8 +15,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <map>
@@ -29,17 +30,17 @@ constexpr int LabelsPerRoom = 50;
 constexpr int Repetitions = 5;
 
 // The project, built once: the station writes it, the plain baselines move its bytes.
-struct TProject
+struct TBigProject
 {
     QTemporaryDir Dir;
     TScopedScriptedDialogs Dialogs;
-    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TProject> Main;
     QString File;
     QByteArray Bytes;
 
-    TProject()
+    TBigProject()
     {
-        Main = std::make_unique<TMainForm>();
+        Main = std::make_unique<TProject>();
         Main->ProgramDir = Dir.path() + QLatin1Char('/');
         File = Dir.filePath(QStringLiteral("big.cp"));
         build();
@@ -49,12 +50,12 @@ struct TProject
         Bytes = file.readAll();
     }
 
-    ~TProject() { Main->ProjectFileName.clear(); }
+    ~TBigProject() { Main->setProjectFileName(QString()); }
 
     void build()
     {
         Main->NewPrjInitiate();
-        Main->CreateDefaultOutInFiles();
+        Main->Exchange().CreateDefaultOutInFiles();
         for (int r = 1; r <= RoomCount; ++r) {
             TCRForm *room = Main->CreateNewControlRoom(QStringLiteral("Панель %1").arg(r));
             room->resize(800, 600);
@@ -69,26 +70,26 @@ struct TProject
                 room->InsertIndicator(std::move(label));
                 Main->Loading = false;
                 Main->AddInput();
-                QTreeWidget *inputs = Main->InListView;
-                Main->MakeLink(inputs->topLevelItem(inputs->topLevelItemCount() - 1), placed);
-                Main->InFiles[0].Vars.append(inputs->topLevelItemCount() - 1);
+                QStandardItemModel *inputs = Main->Inputs();
+                Main->MakeLink(inputs->item(inputs->rowCount() - 1), placed);
+                Main->Exchange().InFiles[0].Vars.append(inputs->rowCount() - 1);
             }
         }
     }
 };
 
-std::unique_ptr<TProject> g_project;
+std::unique_ptr<TBigProject> g_project;
 
-TProject &Project()
+TBigProject &BigProject()
 {
     if (!g_project)
-        g_project = std::make_unique<TProject>();
+        g_project = std::make_unique<TBigProject>();
     return *g_project;
 }
 
 void BM_SaveProject(benchmark::State &state)
 {
-    TProject &p = Project();
+    TBigProject &p = BigProject();
     const QString target = p.Dir.filePath(QStringLiteral("saved.cp"));
     for (auto _ : state)
         benchmark::DoNotOptimize(p.Main->SaveProjectTo(target));
@@ -98,7 +99,7 @@ void BM_SaveProject(benchmark::State &state)
 // The same bytes in one write through a plain QFile.
 void BM_PlainWrite(benchmark::State &state)
 {
-    TProject &p = Project();
+    TBigProject &p = BigProject();
     const QString target = p.Dir.filePath(QStringLiteral("plain.bin"));
     for (auto _ : state) {
         QFile file(target);
@@ -112,7 +113,7 @@ void BM_PlainWrite(benchmark::State &state)
 // tell the cost of the layout from the cost of the safe replacement.
 void BM_PlainSafeWrite(benchmark::State &state)
 {
-    TProject &p = Project();
+    TBigProject &p = BigProject();
     const QString target = p.Dir.filePath(QStringLiteral("plain-safe.bin"));
     for (auto _ : state) {
         QSaveFile file(target);
@@ -126,7 +127,7 @@ void BM_PlainSafeWrite(benchmark::State &state)
 // Only the reading is timed: closing the project before it is not.
 void BM_OpenProject(benchmark::State &state)
 {
-    TProject &p = Project();
+    TBigProject &p = BigProject();
     for (auto _ : state) {
         state.PauseTiming();
         p.Main->NewPrjInitiate();
@@ -139,7 +140,7 @@ void BM_OpenProject(benchmark::State &state)
 
 void BM_PlainRead(benchmark::State &state)
 {
-    TProject &p = Project();
+    TBigProject &p = BigProject();
     for (auto _ : state) {
         QFile file(p.File);
         file.open(QIODevice::ReadOnly);

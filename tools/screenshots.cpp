@@ -4,6 +4,7 @@
 // instrument of the tool bars in control mode and the new-room dialog.
 
 #include "app/MainForm.h"
+#include "project/Project.h"
 #include "instruments/ControlKey.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
 
     TMainForm main;
     main.show();
-    TCRForm *room = main.CreateNewControlRoom(QStringLiteral("Панель 1"));
+    TCRForm *room = main.Project().CreateNewControlRoom(QStringLiteral("Панель 1"));
     room->resize(420, 260);
     room->show();
     room->FormGridClick();
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     ok = save(*room, dir, QStringLiteral("room-edit.png")) && ok;
     room->Control1Click();
     ok = save(*room, dir, QStringLiteral("room-control.png")) && ok;
-    TCRForm *instruments = main.CreateNewControlRoom(QStringLiteral("Приборы"));
+    TCRForm *instruments = main.Project().CreateNewControlRoom(QStringLiteral("Приборы"));
     instruments->resize(430, 330);
     instruments->show();
     placeInstruments(*instruments);
@@ -144,6 +145,6 @@ int main(int argc, char **argv)
     dialog.NameEdit->setText(QStringLiteral("Панель 2"));
     dialog.show();
     ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
-    main.ProjectFileName.clear();
+    main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

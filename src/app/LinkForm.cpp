@@ -1,6 +1,6 @@
 #include "LinkForm.h"
 
-#include "app/MainForm.h"
+#include "project/Project.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -69,9 +71,9 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent *event)
 // ---------------------------------------------------------------------------
 // The dialog
 
-TLinkForm::TLinkForm(TMainForm &main, QWidget *parent)
+TLinkForm::TLinkForm(TProject &project, QWidget *parent)
     : QDialog(parent)
-    , m_main(main)
+    , m_project(project)
 {
     setWindowTitle(QStringLiteral("Определение связи для элемента"));
     ImageList1 = {QIcon(QStringLiteral(":/icons/delete.svg")), QIcon(QStringLiteral(":/icons/add.svg")),
@@ -163,9 +165,9 @@ void TLinkForm::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
-QTreeWidget *TLinkForm::MainList() const
+QStandardItemModel *TLinkForm::MainList() const
 {
-    return Mode == TBaseIndicator::Control ? m_main.OutListView : m_main.InListView;
+    return m_project.Variables(Mode == TBaseIndicator::Control ? TProject::OutputKind : TProject::InputKind);
 }
 
 void TLinkForm::FormActivate()
@@ -175,9 +177,9 @@ void TLinkForm::FormActivate()
     FormResize();
 
     ExistingLV->clear();
-    const QTreeWidget *list = MainList();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        copyEntry(list->topLevelItem(i));
+    const QStandardItemModel *list = MainList();
+    for (int i = 0; i < list->rowCount(); ++i)
+        copyEntry(list->item(i));
     ExistingLV->setFocus();
 }
 
@@ -194,27 +196,22 @@ QTreeWidgetItem *TLinkForm::appendEntry(const QString &name, const QStringList &
     auto *entry = new QTreeWidgetItem(ExistingLV);
     // Renaming belongs to the main window's lists, which keep the tree in step.
     entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    Variables::setName(entry, name);
-    Variables::setSubItems(entry, subItems);
+    entry->setText(0, name);
     entry->setText(1, subItems.value(0));
     setChecked(entry, false);
     return entry;
 }
 
-void TLinkForm::copyEntry(const QTreeWidgetItem *source)
+void TLinkForm::copyEntry(const QStandardItem *source)
 {
     QTreeWidgetItem *entry = appendEntry(Variables::Name(source), Variables::SubItems(source));
-    if (Mode == TBaseIndicator::Control)
-        Variables::setOutputLink(entry, Variables::OutputLink(source));
-    else
-        Variables::setInputLinks(entry, Variables::InputLinks(source));
-    if (linkedHere(entry)) {
+    if (linkedHere(source)) {
         setChecked(entry, true);
         focusEntry(entry);
     }
 }
 
-bool TLinkForm::linkedHere(const QTreeWidgetItem *entry) const
+bool TLinkForm::linkedHere(const QStandardItem *entry) const
 {
     const TLinkRecord here{Room, Instrument};
     if (Mode == TBaseIndicator::Control)
@@ -281,12 +278,12 @@ void TLinkForm::AddToolButtonClick()
 {
     const bool outputs = Mode == TBaseIndicator::Control;
     if (outputs)
-        m_main.AddOutPut();
+        m_project.AddOutPut();
     else
-        m_main.AddInput();
-    // Our list is a copy of the main window's, so the same name comes out.
-    const QString name = TMainForm::FindName(outputs ? QStringLiteral("Output") : QStringLiteral("Input"), ExistingLV);
-    appendEntry(name, {NoLinks});
+        m_project.AddInput();
+    // Our list is a copy of the project's, so the new variable joins both at the end.
+    const QStandardItemModel *list = MainList();
+    appendEntry(Variables::Name(list->item(list->rowCount() - 1)), {NoLinks});
 }
 
 void TLinkForm::ToolButton5Click()
@@ -322,30 +319,30 @@ bool TLinkForm::Checked(int row) const
 QString TLinkForm::EntryName(int row) const
 {
     const QTreeWidgetItem *entry = ExistingLV->topLevelItem(row);
-    return entry ? Variables::Name(entry) : QString();
+    return entry ? entry->text(0) : QString();
 }
 
 void TLinkForm::ApplyTo(TBaseIndicator *instrument)
 {
-    // Row i of our copy is variable i of the main window's list. The links
-    // are made on the main window's own entries, which MakeLink and BreakLink
-    // bring up to date (link records, sub-items); our copy is what they were
+    // Row i of our copy is variable i of the project's list. The links are
+    // made on the project's own entries, which MakeLink and BreakLink bring
+    // up to date (link records, sub-items); our copy is what they were
     // before. Writing it back afterwards would undo the links just made, and
     // before them it would change nothing: the variables added here were
-    // added to the main window's list at the same moment and under the same
+    // added to the project's list at the same moment and under the same
     // name. So nothing is copied back.
-    QTreeWidget *list = MainList();
-    const int rows = std::min(EntryCount(), list->topLevelItemCount());
+    QStandardItemModel *list = MainList();
+    const int rows = std::min(EntryCount(), list->rowCount());
     for (int row = 0; row < rows; ++row) {
-        QTreeWidgetItem *variable = list->topLevelItem(row);
+        QStandardItem *variable = list->item(row);
         if (Checked(row))
-            m_main.MakeLink(variable, instrument);
+            m_project.MakeLink(variable, instrument);
         else
-            m_main.BreakLink(variable, instrument);
+            m_project.BreakLink(variable, instrument);
     }
 }
 
-void TLinkForm::Run(TCRForm &room, TBaseIndicator *instrument)
+void TLinkForm::Run(TProject &project, TCRForm &room, TBaseIndicator *instrument)
 {
     if (!instrument)
         return;
@@ -354,7 +351,7 @@ void TLinkForm::Run(TCRForm &room, TBaseIndicator *instrument)
     // instrument with it. So the dialog lives on the heap, owned by the room,
     // and everything is looked at again after the loop.
     const QPointer<TBaseIndicator> target(instrument);
-    const QPointer<TLinkForm> dialog(new TLinkForm(room.Main(), &room));
+    const QPointer<TLinkForm> dialog(new TLinkForm(project, &room));
     dialog->Recorder = instrument->inherits("TIndicatorGraph");
     dialog->Mode = instrument->Mode();
     dialog->Room = room.RoomNumber();

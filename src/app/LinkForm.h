@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+class QStandardItem;
+class QStandardItemModel;
 class QTextBrowser;
 class QToolBar;
 class QToolButton;
 class TCRForm;
-class TMainForm;
+class TProject;
 
 // The variable list of the link dialog. The dialog's rules want to hear of
 // a click anywhere in the list, empty space included, and of a press of any
@@ -47,13 +49,13 @@ class TLinkForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TLinkForm(TMainForm &main, QWidget *parent = nullptr);
+    explicit TLinkForm(TProject &project, QWidget *parent = nullptr);
     ~TLinkForm() override;
     Q_DISABLE_COPY(TLinkForm)
 
     // The room's "Св&язь" command for one of its instruments: opens the
     // dialog modally and, on OK, links and unlinks as the marks say.
-    static void Run(TCRForm &room, TBaseIndicator *instrument);
+    static void Run(TProject &project, TCRForm &room, TBaseIndicator *instrument);
 
     // Set by the opening room before the dialog is shown.
     TBaseIndicator::TControlMode Mode = TBaseIndicator::Indicator;
@@ -72,7 +74,7 @@ public:
     // 0 delete, 1 add, 2 cancel, 3 OK, 4 help.
     QList<QIcon> ImageList1;
 
-    // The result: one row per variable of the main window's list, in order.
+    // The result: one row per variable of the project's list, in order.
     int EntryCount() const;
     bool Checked(int row) const;
     QString EntryName(int row) const;
@@ -97,18 +99,18 @@ private:
     QToolButton *addToolButton(const QString &caption, int image);
     void buildList();
     void alignControls();
-    // The main window's list this dialog shows: outputs or inputs.
-    QTreeWidget *MainList() const;
+    // The project's list this dialog shows: outputs or inputs.
+    QStandardItemModel *MainList() const;
     // A new unchecked row at the end of our list.
     QTreeWidgetItem *appendEntry(const QString &name, const QStringList &subItems);
-    void copyEntry(const QTreeWidgetItem *source);
-    bool linkedHere(const QTreeWidgetItem *entry) const;
+    void copyEntry(const QStandardItem *source);
+    bool linkedHere(const QStandardItem *entry) const;
     bool multipleLinks() const { return Mode == TBaseIndicator::Control || Recorder; }
     void setChecked(QTreeWidgetItem *entry, bool checked);
     void focusEntry(QTreeWidgetItem *entry);
     QTreeWidgetItem *selectedEntry() const;
     QTreeWidgetItem *lastCheckedEntry() const;
 
-    TMainForm &m_main;
+    TProject &m_project;
     QTextBrowser *m_help = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
+#include "LinkForm.h"
 #include "instruments/BaseIndicator.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
@@ -13,22 +16,24 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,7 +42,6 @@
 
 namespace {
 
-constexpr int TimerInterval = 40;
 constexpr QSize WindowSize(460, 330);
 constexpr int TreeWidth = 237;
 constexpr int InputsWidth = 100;
@@ -46,10 +50,9 @@ constexpr QSize RunButtonSize(32, 23);
 constexpr QSize ToolButtonSize(32, 31);
 constexpr QSize ToolIconSize(25, 25);
 constexpr QSize RunIconSize(16, 16);
-constexpr int RoomImage = 0;
-// Tree images from this one on stand for control instruments.
-constexpr int FirstControlImage = 7;
 constexpr int NoImage = -1;
+constexpr int CompactHeight = 120;
+constexpr int CompactWidth = 200;
 constexpr const char *TagProperty = "Tag";
 
 // The pictures live in the resources; a missing one only leaves a blank icon.
@@ -62,25 +65,54 @@ QList<QIcon> IconList(std::initializer_list<const char *> names)
 }
 
 // 0 for the root, 1 for a room, 2 for an instrument, 3 for a link.
-int NodeLevel(const QTreeWidgetItem *node)
+int NodeLevel(const QStandardItem *node)
 {
     int level = 0;
-    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+    for (const QStandardItem *p = node->parent(); p; p = p->parent())
         ++level;
     return level;
 }
 
 // Its position under its parent: the room number - 1 or the instrument number.
-int NodePosition(QTreeWidgetItem *node)
+int NodePosition(const QStandardItem *node)
 {
-    QTreeWidgetItem *parent = node->parent();
-    return parent ? parent->indexOfChild(node) : 0;
+    return node->parent() ? node->row() : 0;
 }
 
 // The list's only column follows its width, a little short of the frame.
-void FitColumn(QTreeWidget *list)
+void FitColumn(QTreeView *list)
 {
     list->setColumnWidth(0, list->width() - 4);
+}
+
+QStandardItem *ItemOf(const QTreeView *view, const QModelIndex &index)
+{
+    auto *model = static_cast<QStandardItemModel *>(view->model());
+    return index.isValid() ? model->itemFromIndex(index) : nullptr;
+}
+
+QStandardItem *CurrentItem(const QTreeView *view)
+{
+    return ItemOf(view, view->currentIndex());
+}
+
+// Hiding or showing the views only posts a layout request to the splitter,
+// whose answer in turn dirties the window's layout. The window's minimum
+// size must follow before the resize, or the one of the full window would
+// hold it above the compact height. Only layout requests are delivered
+// here, no user events.
+void ResizeNow(QMainWindow &main, int width, int height)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *layout = main.layout())
+        layout->activate();
+    main.resize(width, height);
+}
+
+void ShowView(QAction *item, QWidget *control, bool shown)
+{
+    item->setChecked(shown);
+    control->setVisible(shown);
 }
 
 // A new label goes through the main window's rules before it is written: the
@@ -88,9 +120,9 @@ void FitColumn(QTreeWidget *list)
 class TLabelDelegate final : public QStyledItemDelegate
 {
 public:
-    using TEdited = std::function<void(QTreeWidgetItem *item, QString &text)>;
+    using TEdited = std::function<void(QStandardItem *item, QString &text)>;
 
-    TLabelDelegate(QTreeWidget &view, TEdited edited)
+    TLabelDelegate(QTreeView &view, TEdited edited)
         : QStyledItemDelegate(&view), m_view(view), m_edited(std::move(edited))
     {
     }
@@ -98,7 +130,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        QTreeWidgetItem *item = m_view.itemFromIndex(index);
+        QStandardItem *item = ItemOf(&m_view, index);
         if (!line || !item) {
             QStyledItemDelegate::setModelData(editor, model, index);
             return;
@@ -109,7 +141,7 @@ public:
     }
 
 private:
-    QTreeWidget &m_view;
+    QTreeView &m_view;
     TEdited m_edited;
 };
 
@@ -117,7 +149,7 @@ private:
 constexpr const char *VariableDragFormat = "application/x-tarvel-variable";
 
 // A variable list whose drags link the variable to an instrument of the tree.
-class TVariableList final : public QTreeWidget
+class TVariableList final : public QTreeView
 {
 public:
     explicit TVariableList(std::function<void(TVariableList *list, bool started)> dragged)
@@ -126,19 +158,17 @@ public:
     }
 
 protected:
-    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
-    {
-        QMimeData *data = QTreeWidget::mimeData(items);
-        if (data)
-            data->setData(QString::fromLatin1(VariableDragFormat), QByteArray());
-        return data;
-    }
-
     void startDrag(Qt::DropActions) override
     {
         m_dragged(this, true);
-        // Only ever a copy: a move would take the entry out of the list once the tree took it.
-        QTreeWidget::startDrag(Qt::CopyAction);
+        // The drag carries no entry: which variable it is, the main window
+        // remembered when it started, and only a copy is ever offered, so
+        // the list keeps its entry whatever the tree does with it.
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(VariableDragFormat), QByteArray());
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
         m_dragged(this, false);
     }
 
@@ -182,7 +212,7 @@ private:
             event->acceptProposedAction();
             return;
         }
-        QTreeWidgetItem *node = m_main.ProjectTreeView->itemAt(event->position().toPoint());
+        QStandardItem *node = ItemOf(m_main.ProjectTreeView, m_main.ProjectTreeView->indexAt(event->position().toPoint()));
         if (!m_main.ProjectTreeViewDragOver(node)) {
             event->ignore();
             return;
@@ -194,18 +224,6 @@ private:
 
     TMainForm &m_main;
 };
-
-// A new instrument starts with a variable of its own, already in the first
-// exchange file of its direction.
-void GiveOwnVariable(TMainForm &main, void (TMainForm::*add)(), QTreeWidget *list,
-                     QList<TFileDescription> &files, TBaseIndicator *instrument)
-{
-    (main.*add)();
-    QTreeWidgetItem *variable = list->topLevelItem(list->topLevelItemCount() - 1);
-    main.MakeLink(variable, instrument);
-    if (!files.isEmpty())
-        files.first().Vars.append(Variables::Number(variable));
-}
 
 // A plain box with the program's name and version until the animated one exists.
 void RunAboutBox(QWidget *parent)
@@ -231,6 +249,7 @@ void RunAboutBox(QWidget *parent)
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
+    , m_project(new TProject(this))
 {
     setWindowTitle(QStringLiteral("Control Center "));
     buildImageLists();
@@ -238,12 +257,6 @@ TMainForm::TMainForm(QWidget *parent)
     buildClientArea();
     buildMenus();
     buildStatusBar();
-    DisplayTimer = new QTimer(this);
-    DisplayTimer->setInterval(TimerInterval);
-    ExchangeTimer = new QTimer(this);
-    ExchangeTimer->setInterval(TimerInterval);
-    connect(DisplayTimer, &QTimer::timeout, this, &TMainForm::DisplayTimerTimer);
-    connect(ExchangeTimer, &QTimer::timeout, this, &TMainForm::ExchangeTimerTimer);
     // Fixed pixels: the layout was drawn for this size, whatever the screen's font.
     resize(WindowSize);
     FormCreate();
@@ -251,34 +264,19 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
-    FormsDestroy();
+    // The rooms go before the window whose views show them.
+    m_project->CloseAllRooms();
+    m_project->ClearVariables();
 }
 
 void TMainForm::FormCreate()
 {
-    Loading = false;
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    ProjectFileName.clear();
-
-    // The instrument classes that project files, panel files and the clipboard may name.
-    RegisterInstrumentClasses(Classes);
-
-    RoomClosed = false;
-    Rooms.clear();
-    addTreeNode(nullptr, QStringLiteral("Project"), RoomImage);
-    OutputsChanged = false;
     AutomationStarted = false;
     ChannelMode = 0;
     DragIndex = -1;
-    DosMode = false;
-    ExchangeRunning = false;
-}
-
-void TMainForm::FormsDestroy()
-{
-    CloseAllRooms();
-    Rooms.clear();
-    ClearVariables();
+    connect(m_project, &TProject::roomAdded, this, &TMainForm::roomAdded);
+    connect(&m_project->Exchange(), &TExchange::started, this, &TMainForm::exchangeStarted);
+    connect(&m_project->Exchange(), &TExchange::stopped, this, &TMainForm::exchangeStopped);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,10 +286,6 @@ void TMainForm::buildImageLists()
 {
     PlayImageList = IconList({"run", "stop", "restore", "new", "open", "save", "help", "exchange-files", "exit",
                               "tcpip", "send", "add-output", "add-input", "add", "delete", "new-room"});
-    TreeViewImLIst = IconList({"project", "label", "bar", "led", "meter", "alarm", "recorder", "key", "trackbar",
-                               "edit", "dial-control", "round-dial", "input-link", "output-link"});
-    IndicatorImageList = IconList({"label", "bar", "led", "meter", "alarm", "recorder"});
-    ControlImageList = IconList({"key", "trackbar", "edit", "dial-control"});
 }
 
 void TMainForm::buildToolBars()
@@ -333,16 +327,23 @@ void TMainForm::buildRunToolBar()
 
 void TMainForm::buildToolButtons()
 {
-    ToolButton2 = addToolButton(IndicatorToolBar, 1, 0, QStringLiteral("TIndicatorLabel"));
-    ToolButton3 = addToolButton(IndicatorToolBar, 2, 1, QStringLiteral("TIndicatorBar"));
-    ToolButton5 = addToolButton(IndicatorToolBar, 4, 2, QStringLiteral("TIndicatorLed"));
-    ToolButton7 = addToolButton(IndicatorToolBar, 7, 3, QStringLiteral("TVoltIndicator"));
-    ToolButton8 = addToolButton(IndicatorToolBar, 10, 4, QStringLiteral("TSoundAlarm"));
-    ToolButton10 = addToolButton(IndicatorToolBar, 11, 5, QStringLiteral("TIndicatorGraph"));
-    ToolButton1 = addToolButton(ControlToolBar, 3, 0, QStringLiteral("TControlKey"));
-    ToolButton4 = addToolButton(ControlToolBar, 5, 1, QStringLiteral("TIndicatorTrackBar"));
-    ToolButton6 = addToolButton(ControlToolBar, 6, 2, QStringLiteral("TIndicatorEdit"));
-    ToolButton9 = addToolButton(ControlToolBar, 9, 3, QStringLiteral("TControlWatch"));
+    for (const TInstrumentKind &kind : InstrumentKinds()) {
+        if (kind.ToolBar == TInstrumentKind::NoToolBar)
+            continue;
+        QToolBar *bar = kind.ToolBar == TInstrumentKind::DisplayToolBar ? IndicatorToolBar : ControlToolBar;
+        auto *button = new QToolButton(bar);
+        button->setFixedSize(ToolButtonSize);
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kind.Picture))));
+        button->setToolTip(QLatin1String(kind.ClassName));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setProperty(TagProperty, kind.Tag);
+        connect(button, &QToolButton::clicked, this, [this, button] { ToolButtonClick(button); });
+        bar->addWidget(button);
+        m_toolButtons.append(button);
+    }
 }
 
 QToolButton *TMainForm::addRunButton(const QString &hint, int image, void (TMainForm::*handler)())
@@ -358,40 +359,24 @@ QToolButton *TMainForm::addRunButton(const QString &hint, int image, void (TMain
     return button;
 }
 
-QToolButton *TMainForm::addToolButton(QToolBar *bar, int tag, int image, const QString &className)
-{
-    const QList<QIcon> &images = bar == IndicatorToolBar ? IndicatorImageList : ControlImageList;
-    auto *button = new QToolButton(bar);
-    button->setFixedSize(ToolButtonSize);
-    button->setAutoRaise(true);
-    button->setCheckable(true);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIcon(images.value(image));
-    button->setToolTip(className);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty(TagProperty, tag);
-    connect(button, &QToolButton::clicked, this, [this, button] { ToolButtonClick(button); });
-    bar->addWidget(button);
-    return button;
-}
-
 void TMainForm::buildClientArea()
 {
-    ProjectTreeView = new QTreeWidget;
+    ProjectTreeView = new QTreeView;
+    ProjectTreeView->setModel(m_project->Tree());
     ProjectTreeView->setObjectName(QStringLiteral("ProjectTreeView"));
     ProjectTreeView->setHeaderHidden(true);
     ProjectTreeView->setIndentation(28);
     // A double click opens the room, so labels are edited by F2 or a second click.
     ProjectTreeView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     ProjectTreeView->setItemDelegate(new TLabelDelegate(
-        *ProjectTreeView, [this](QTreeWidgetItem *node, QString &text) { ProjectTreeViewEdited(node, text); }));
+        *ProjectTreeView, [this](QStandardItem *node, QString &text) { ProjectTreeViewEdited(node, text); }));
     ProjectTreeView->viewport()->setAcceptDrops(true);
     ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this));
-    connect(ProjectTreeView, &QTreeWidget::itemDoubleClicked, this, [this] { ProjectTreeViewDblClick(); });
+    connect(ProjectTreeView, &QTreeView::doubleClicked, this, [this] { ProjectTreeViewDblClick(); });
 
-    OutListView = buildVariableList(QStringLiteral("Выходы"), true);
+    OutListView = buildVariableList(TProject::OutputKind, true);
     OutListView->setObjectName(QStringLiteral("OutListView"));
-    InListView = buildVariableList(QStringLiteral("Входы"), false);
+    InListView = buildVariableList(TProject::InputKind, false);
     InListView->setObjectName(QStringLiteral("InListView"));
 
     InListPopupMenu = new QMenu(this);
@@ -420,7 +405,7 @@ void TMainForm::buildClientArea()
     setCentralWidget(Splitter);
 }
 
-QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSelect)
+QTreeView *TMainForm::buildVariableList(int kind, bool multiSelect)
 {
     auto *list = new TVariableList([this](TVariableList *dragged, bool started) {
         if (!started)
@@ -430,8 +415,7 @@ QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSele
         else
             OutListViewStartDrag();
     });
-    list->setColumnCount(1);
-    list->setHeaderLabels({caption});
+    list->setModel(m_project->Variables(kind));
     // The column fills the list (see eventFilter), however narrow the splitters leave it.
     list->header()->setMinimumSectionSize(1);
     list->header()->setStretchLastSection(true);
@@ -444,13 +428,13 @@ QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSele
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragOnly);
     list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    list->setItemDelegate(
-        new TLabelDelegate(*list, [this](QTreeWidgetItem *entry, QString &text) { InListViewEdited(entry, text); }));
-    connect(list, &QTreeWidget::itemEntered, this, [this, list](QTreeWidgetItem *entry) {
+    list->setItemDelegate(new TLabelDelegate(
+        *list, [this](QStandardItem *entry, QString &text) { m_project->RenameVariable(entry, text); }));
+    connect(list, &QTreeView::entered, this, [this, list](const QModelIndex &index) {
         if (list == InListView)
-            InListViewMouseMove(entry);
+            InListViewMouseMove(ItemOf(list, index));
         else
-            OutListViewMouseMove(entry);
+            OutListViewMouseMove(ItemOf(list, index));
     });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this,
@@ -458,7 +442,7 @@ QTreeWidget *TMainForm::buildVariableList(const QString &caption, bool multiSele
     return list;
 }
 
-void TMainForm::showListPopup(QTreeWidget *list, const QPoint &pos)
+void TMainForm::showListPopup(QTreeView *list, const QPoint &pos)
 {
     InListPopupMenuPopup(list);
     InListPopupMenu->popup(list->viewport()->mapToGlobal(pos));
@@ -608,8 +592,15 @@ void TMainForm::Splitter2Moved()
 
 QList<QToolButton *> TMainForm::ToolButtons() const
 {
-    return {ToolButton2, ToolButton3, ToolButton5, ToolButton7, ToolButton8,
-            ToolButton10, ToolButton1, ToolButton4, ToolButton6, ToolButton9};
+    return m_toolButtons;
+}
+
+QToolButton *TMainForm::ToolButton(int tag) const
+{
+    for (QToolButton *button : m_toolButtons)
+        if (button->property(TagProperty).toInt() == tag)
+            return button;
+    return nullptr;
 }
 
 void TMainForm::ToolButtonClick(QToolButton *button)
@@ -618,6 +609,7 @@ void TMainForm::ToolButtonClick(QToolButton *button)
         b->setChecked(false);
     button->setChecked(true);
     SelectedTool = button->property(TagProperty).toInt();
+    m_project->setArmedTool(SelectedTool);
     Screen::setCursor(crDrag);
 }
 
@@ -637,95 +629,32 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     // A stretched column never shrinks below a width it once had; setting the
     // width again after every resize keeps the list free of a scroll bar.
     if (event->type() == QEvent::Resize && (watched == OutListView || watched == InListView))
-        FitColumn(static_cast<QTreeWidget *>(watched));
+        FitColumn(static_cast<QTreeView *>(watched));
     return QMainWindow::eventFilter(watched, event);
-}
-
-int TMainForm::SelectIndicator(const QString &className)
-{
-    static const QHash<QString, int> images = {
-        {QStringLiteral("TIndicatorLabel"), 1}, {QStringLiteral("TIndicatorBar"), 2},
-        {QStringLiteral("TIndicatorLed"), 3},   {QStringLiteral("TVoltIndicator"), 4},
-        {QStringLiteral("TSoundAlarm"), 5},     {QStringLiteral("TIndicatorGraph"), 6},
-        {QStringLiteral("TControlKey"), 7},     {QStringLiteral("TIndicatorTrackBar"), 8},
-        {QStringLiteral("TIndicatorEdit"), 9},  {QStringLiteral("TControlWatch"), 10},
-    };
-    return images.value(className, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Rooms and the tree
-
-void TMainForm::setProjectFileName(const QString &name)
-{
-    ProjectFileName = name;
-    if (QTreeWidgetItem *root = RootNode())
-        root->setText(0, name);
-}
-
-QTreeWidgetItem *TMainForm::RootNode() const
-{
-    return ProjectTreeView->topLevelItem(0);
-}
-
-QTreeWidgetItem *TMainForm::addTreeNode(QTreeWidgetItem *parent, const QString &text, int image)
-{
-    auto *node = new QTreeWidgetItem({text});
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setIcon(0, TreeViewImLIst.value(image));
-    if (parent)
-        parent->addChild(node);
-    else
-        ProjectTreeView->addTopLevelItem(node);
-    return node;
-}
-
-TCRForm *TMainForm::Room(int number) const
-{
-    return number >= 1 && number <= Rooms.size() ? Rooms[number - 1].data() : nullptr;
-}
-
-int TMainForm::RoomNumber(const TCRForm *room) const
-{
-    for (int i = 0; i < Rooms.size(); ++i)
-        if (room && Rooms[i] == room)
-            return i + 1;
-    return 0;
-}
-
-QTreeWidgetItem *TMainForm::RoomNode(int number) const
-{
-    QTreeWidgetItem *root = RootNode();
-    return root && number >= 1 && number <= root->childCount() ? root->child(number - 1) : nullptr;
-}
-
-QTreeWidgetItem *TMainForm::InstrumentNode(int room, int instrument) const
-{
-    QTreeWidgetItem *roomNode = RoomNode(room);
-    return roomNode && instrument >= 0 && instrument < roomNode->childCount() ? roomNode->child(instrument) : nullptr;
-}
 
 void TMainForm::NewControlRoom1Click()
 {
     if (!m_createDlg)
         m_createDlg = new TCreateCRDlg(this);
     TCreateCRDlg &dialog = *m_createDlg;
-    dialog.NameEdit->setText(QStringLiteral("Панель %1").arg(Rooms.size() + 1));
+    dialog.NameEdit->setText(QStringLiteral("Панель %1").arg(m_project->RoomCount() + 1));
     if (TDialogs::instance().Exec(dialog) != QDialog::Accepted)
         return;
-    showRoom(CreateNewControlRoom(dialog.NameEdit->text()));
-    chooseDefaultProjectName();
+    showRoom(m_project->CreateNewControlRoom(dialog.NameEdit->text()));
+    m_project->ChooseDefaultProjectName();
 }
 
-TCRForm *TMainForm::CreateNewControlRoom(const QString &name)
+// What a room asks of the station's windows.
+void TMainForm::roomAdded(TCRForm *room)
 {
-    // A top-level window of its own; we delete it, or it deletes itself on close.
-    auto *room = new TCRForm(*this);
-    room->setAttribute(Qt::WA_DeleteOnClose);
-    Rooms.append(room);
-    room->setCaption(name);
-    addTreeNode(RootNode(), name, RoomImage);
-    return room;
+    connect(room, &TCRForm::instrumentPlaced, this, &TMainForm::FreeBotton);
+    connect(room, &TCRForm::linkRequested, this,
+            [this, room](TBaseIndicator *instrument) { TLinkForm::Run(*m_project, *room, instrument); });
+    connect(room, &TCRForm::activated, this, [this, room] { setStatusText(0, QString::number(room->Tag())); });
 }
 
 void TMainForm::showRoom(TCRForm *room)
@@ -737,40 +666,9 @@ void TMainForm::showRoom(TCRForm *room)
     room->activateWindow();
 }
 
-// Every new room renames the project, even one that already had a file.
-void TMainForm::chooseDefaultProjectName()
-{
-    setProjectFileName(ProgramDir + QStringLiteral("Project_0.cp"));
-    for (int n = 1; QFileInfo::exists(ProjectFileName); ++n)
-        setProjectFileName(ProgramDir + QStringLiteral("NewProject_%1.cp").arg(n));
-}
-
-void TMainForm::CloseAllRooms()
-{
-    StopExchange();
-    for (int i = Rooms.size() - 1; i >= 0; --i) {
-        if (const QPointer<TCRForm> room = Rooms[i]) {
-            room->ProjectClosing = true;
-            room->close();
-            // Closing only schedules the deletion; the project ends now.
-            delete room.data();
-        }
-        Rooms.removeAt(i);
-    }
-    // The rooms flag their own closing, but nothing is left for FormActivate to remove.
-    RoomClosed = false;
-}
-
 void TMainForm::FormActivate()
 {
-    if (!RoomClosed)
-        return;
-    const int index = CurrentRoom - 1;
-    if (index >= 0 && index < Rooms.size())
-        Rooms.removeAt(index);
-    RoomClosed = false;
-    delete RoomNode(CurrentRoom);
-    RoomRemoved(CurrentRoom);
+    m_project->FinishRoomRemoval();
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -780,57 +678,31 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TMainForm::AddControl(int, const QString &className)
-{
-    QTreeWidgetItem *roomNode = RoomNode(CurrentRoom);
-    if (!roomNode)
-        return;
-    const int image = SelectIndicator(className);
-    addTreeNode(roomNode, className, image);
-    // A project being read brings its own variables and links.
-    if (Loading)
-        return;
-    const TCRForm *room = Room(CurrentRoom);
-    TBaseIndicator *instrument = room ? room->Instrument(room->InstrumentCount() - 1) : nullptr;
-    if (!instrument)
-        return;
-    if (image >= FirstControlImage)
-        GiveOwnVariable(*this, &TMainForm::AddOutPut, OutListView, OutFiles, instrument);
-    else
-        GiveOwnVariable(*this, &TMainForm::AddInput, InListView, InFiles, instrument);
-}
-
-void TMainForm::DelControl(int room, int instrument)
-{
-    delete InstrumentNode(room, instrument);
-}
-
-void TMainForm::ProjectTreeViewEdited(QTreeWidgetItem *node, QString &text)
+void TMainForm::ProjectTreeViewEdited(QStandardItem *node, QString &text)
 {
     switch (NodeLevel(node)) {
     case 1:
-        if (TCRForm *room = Room(NodePosition(node) + 1))
-            room->setCaption(text);
+        m_project->RenameRoom(NodePosition(node) + 1, text);
         break;
     case 2:
         break;
     default:
         // The root shows the project file and a link shows its variable: neither is renamed here.
-        text = node->text(0);
+        text = node->text();
         break;
     }
 }
 
 void TMainForm::ProjectTreeViewDblClick()
 {
-    QTreeWidgetItem *node = ProjectTreeView->currentItem();
+    QStandardItem *node = CurrentItem(ProjectTreeView);
     if (!node)
         return;
     const int level = NodeLevel(node);
     if (level == 1) {
-        showRoom(Room(NodePosition(node) + 1));
+        showRoom(m_project->Room(NodePosition(node) + 1));
     } else if (level == 2) {
-        TCRForm *room = Room(NodePosition(node->parent()) + 1);
+        TCRForm *room = m_project->Room(NodePosition(node->parent()) + 1);
         if (!room)
             return;
         room->SelectedIndex = NodePosition(node);
@@ -859,38 +731,28 @@ void TMainForm::TimeIntervalClick()
 void TMainForm::AddInput1Click()
 {
     if (m_popupList == OutListView)
-        AddOutPut();
+        m_project->AddOutPut();
     else
-        AddInput();
+        m_project->AddInput();
 }
 
 void TMainForm::AddOutput1Click()
 {
-    AddOutPut();
+    m_project->AddOutPut();
 }
 
 void TMainForm::Delete1Click()
 {
-    QTreeWidgetItem *entry = m_popupList ? m_popupList->currentItem() : nullptr;
-    if (!entry)
-        return;
-    const int kind = m_popupList == OutListView ? 1 : 0;
-    FreeIndicator(entry, kind);
-    DeleteVarFromFile(entry, kind);
-    const size_t number = size_t(Variables::Number(entry));
-    if (kind == 0 && number < InValues.size())
-        InValues.erase(InValues.begin() + std::ptrdiff_t(number));
-    else if (kind == 1 && number < OutValues.size())
-        OutValues.erase(OutValues.begin() + std::ptrdiff_t(number));
-    delete entry;
+    if (QStandardItem *entry = m_popupList ? CurrentItem(m_popupList) : nullptr)
+        m_project->DeleteVariable(entry);
 }
 
 // The list the pop-up opens over is the one the right button gave the focus.
-void TMainForm::InListPopupMenuPopup(QTreeWidget *list)
+void TMainForm::InListPopupMenuPopup(QTreeView *list)
 {
     if (list == InListView || list == OutListView)
         m_popupList = list;
-    PopupDelete->setEnabled(m_popupList && m_popupList->currentItem());
+    PopupDelete->setEnabled(m_popupList && CurrentItem(m_popupList));
 }
 
 void TMainForm::HelpTBClick()
@@ -914,7 +776,7 @@ void TMainForm::AboutClick()
 
 void TMainForm::Exit1Click()
 {
-    DisplayTimer->stop();
+    m_project->Exchange().DisplayTimer->stop();
     close();
 }
 
@@ -933,24 +795,185 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormCloseQuery(bool &canClose)
 {
-    if (ProjectFileName.isEmpty()) {
-        canClose = true;
-        return;
-    }
-    const TModalResult answer =
-        TDialogs::instance().MessageDlg(QStringLiteral("Сохранить существующий проект? ") + ProjectFileName,
-                                        TMsgDlgType::mtConfirmation, {mbYes, mbNo, mbCancel});
-    switch (answer) {
-    case TModalResult::mrNo:
-        canClose = true;
-        break;
-    case TModalResult::mrYes:
-        // Saving switches the rooms to control mode first.
-        canClose = SaveProjectTo(ProjectFileName);
-        break;
-    default:
-        canClose = false;
-        break;
-    }
+    // Saving switches the rooms to control mode first.
+    canClose = m_project->SaveQuestion();
 }
 
+
+// ---------------------------------------------------------------------------
+// Variable lists and linking by drag and drop
+
+namespace {
+
+// The list's first selected entry in list order (the outputs list selects several).
+int FirstSelected(const QTreeView *list)
+{
+    int first = -1;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows())
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    return first;
+}
+
+} // namespace
+
+void TMainForm::InListViewMouseMove(QStandardItem *entry)
+{
+    if (!entry)
+        return;
+    const QString text = m_project->FilesHolding(TProject::InputKind, Variables::Number(entry), true);
+    setStatusText(1, QStringLiteral("Файл Входа:") + text);
+}
+
+void TMainForm::OutListViewMouseMove(QStandardItem *entry)
+{
+    if (!entry)
+        return;
+    const QString text = m_project->FilesHolding(TProject::OutputKind, Variables::Number(entry), false);
+    setStatusText(1, QStringLiteral("Файлы Выхода: ") + text);
+}
+
+void TMainForm::InListViewStartDrag()
+{
+    DragKind = 0;
+    DragIndex = FirstSelected(InListView);
+}
+
+void TMainForm::OutListViewStartDrag()
+{
+    DragKind = 1;
+    DragIndex = FirstSelected(OutListView);
+}
+
+void TMainForm::InListViewEndDrag()
+{
+    DragIndex = -1;
+}
+
+bool TMainForm::ProjectTreeViewDragOver(QStandardItem *node)
+{
+    if (!node)
+        return false;
+    if (const QModelIndex index = node->index(); !ProjectTreeView->isExpanded(index))
+        ProjectTreeView->expand(index);
+    // Inputs go onto display instruments, outputs onto control instruments.
+    const TBaseIndicator *instrument = m_project->InstrumentOfNode(node);
+    return instrument && int(instrument->Mode()) == int(DragKind);
+}
+
+void TMainForm::ProjectTreeViewDragDrop(QStandardItem *node)
+{
+    TBaseIndicator *instrument = m_project->InstrumentOfNode(node);
+    QStandardItemModel *list = m_project->Variables(DragKind == 1 ? TProject::OutputKind : TProject::InputKind);
+    QStandardItem *variable = DragIndex >= 0 ? list->item(DragIndex) : nullptr;
+    if (instrument && variable)
+        m_project->MakeLink(variable, instrument);
+}
+
+// ---------------------------------------------------------------------------
+// Exchange: the window's side of starting and stopping
+
+void TMainForm::StartExcahge1Click()
+{
+    TExchange &exchange = m_project->Exchange();
+    if (exchange.IsRunning())
+        exchange.StopExchange();
+    else
+        exchange.StartExchange();
+}
+
+void TMainForm::exchangeStarted()
+{
+    StopBtn->setEnabled(true);
+    RunBtn->setEnabled(false);
+    if (!AutomationStarted)
+        ShowView(RunToolBar1, RunTollBar, true);
+    ShowView(IndicatorToolBar1, IndicatorToolBar, false);
+    ShowView(ControlsToolBar1, ControlToolBar, false);
+    ShowView(InPuts1, InListView, false);
+    ShowView(Outs1, OutListView, false);
+    ShowView(ProjectTree1, ProjectTreeView, false);
+    if (height() > CompactHeight)
+        SavedHeight = height();
+    if (width() > CompactWidth)
+        SavedWidth = width();
+    RestoreTB->setEnabled(true);
+    ResizeNow(*this, width(), CompactHeight);
+    StartExcahge1->setText(QStringLiteral("&Останов"));
+}
+
+void TMainForm::exchangeStopped()
+{
+    // The first letter is a Latin C: the item has always read that way after a stop.
+    StartExcahge1->setText(QStringLiteral("&Cтарт"));
+    StopBtn->setEnabled(false);
+    RunBtn->setEnabled(true);
+}
+
+void TMainForm::RestoreTBClick()
+{
+    ShowView(InPuts1, InListView, true);
+    ShowView(Outs1, OutListView, true);
+    ShowView(ProjectTree1, ProjectTreeView, true);
+    RestoreTB->setEnabled(false);
+    // A size never remembered (the window was compact already) is left as it is.
+    ResizeNow(*this, SavedWidth > 0 ? SavedWidth : width(), SavedHeight > 0 ? SavedHeight : height());
+}
+
+// ---------------------------------------------------------------------------
+// Project file commands
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("Control Project|*.cp");
+// The save dialog has always spelt its filter this way.
+const QString SaveFilter = QStringLiteral("Control Projcts|*.cp");
+const QString ProjectExt = QStringLiteral("cp");
+
+TFileDialogOptions SaveDialogOptions()
+{
+    TFileDialogOptions options;
+    options.Filter = SaveFilter;
+    options.DefaultExt = ProjectExt;
+    options.OverwritePrompt = true;
+    return options;
+}
+
+} // namespace
+
+void TMainForm::NewProjectClick()
+{
+    if (m_project->SaveQuestion())
+        m_project->NewProject();
+}
+
+void TMainForm::OpenProject1Click()
+{
+    if (!m_project->SaveQuestion())
+        return;
+    TFileDialogOptions options;
+    options.Filter = ProjectFilter;
+    options.DefaultExt = ProjectExt;
+    const QString name = TDialogs::instance().OpenFileName(options);
+    if (!name.isEmpty())
+        m_project->OpenPrjFile(name);
+}
+
+void TMainForm::SaveProject1Click()
+{
+    if (!m_project->ProjectFileName.isEmpty()) {
+        m_project->SaveProjectTo(m_project->ProjectFileName);
+        return;
+    }
+    // Saved under the chosen name, yet the project stays unnamed.
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    if (!name.isEmpty())
+        m_project->SaveProjectTo(name);
+}
+
+void TMainForm::SaveAsClick()
+{
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    if (!name.isEmpty() && m_project->SaveProjectTo(name))
+        m_project->setProjectFileName(name);
+}

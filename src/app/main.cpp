@@ -1,4 +1,6 @@
 #include "app/MainForm.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
@@ -61,30 +63,31 @@ bool onlyAsksForInformation(int argc, char **argv)
 }
 
 // Each room's client area, in control mode after one exchange and one display tick.
-int writeSnapshots(TMainForm &main, const QString &directory)
+int writeSnapshots(TProject &project, const QString &directory)
 {
     QDir dir(directory);
     if (!dir.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "tarvel: cannot make the directory %s\n", qPrintable(directory));
         return 1;
     }
-    for (const QPointer<TCRForm> &room : main.Rooms)
+    for (const QPointer<TCRForm> &room : project.Rooms)
         if (room)
             room->Control1Click();
-    main.StartExchange();
-    main.ExchangeTimerTimer();
-    main.DisplayTimerTimer();
+    TExchange &exchange = project.Exchange();
+    exchange.StartExchange();
+    exchange.ExchangeTimerTimer();
+    exchange.DisplayTimerTimer();
     QCoreApplication::processEvents();
     int failures = 0;
-    for (int number = 1; number <= main.Rooms.size(); ++number) {
-        TCRForm *room = main.Room(number);
+    for (int number = 1; number <= project.RoomCount(); ++number) {
+        TCRForm *room = project.Room(number);
         const QString path = dir.filePath(QStringLiteral("room-%1.png").arg(number));
         if (room && !room->Client()->grab().save(path)) {
             std::fprintf(stderr, "tarvel: cannot write %s\n", qPrintable(path));
             ++failures;
         }
     }
-    main.StopExchange();
+    exchange.StopExchange();
     return failures == 0 ? 0 : 1;
 }
 
@@ -140,15 +143,16 @@ int main(int argc, char **argv)
     mainForm.setCreateRoomDialog(&createRoomDialog);
     if (!snapshot)
         mainForm.show();
-    const bool opened = project.isEmpty() || mainForm.OpenPrjFile(project);
+    TProject &station = mainForm.Project();
+    const bool opened = project.isEmpty() || station.OpenPrjFile(project);
 
     if (snapshot) {
-        const int status = opened ? writeSnapshots(mainForm, parser.value(SnapshotOption)) : 1;
+        const int status = opened ? writeSnapshots(station, parser.value(SnapshotOption)) : 1;
         // Nobody is there to answer the save question.
-        mainForm.setProjectFileName(QString());
+        station.setProjectFileName(QString());
         return status;
     }
     if (parser.isSet(RunOption) && opened)
-        mainForm.StartExchange();
+        station.Exchange().StartExchange();
     return app.exec();
 }

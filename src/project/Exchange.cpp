@@ -1,34 +1,30 @@
-// The exchange cycle: starting and stopping it with everything it switches
-// on the main window, the exchange and display ticks, and the exchange files.
-#include "app/MainForm.h"
+// The exchange cycle: starting and stopping it, the exchange and display
+// ticks, and the exchange files.
+#include "Exchange.h"
 
 #include "ExchangeFiles.h"
+#include "Project.h"
 #include "instruments/BaseIndicator.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLayout>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-constexpr int CompactHeight = 120;
-constexpr int CompactWidth = 200;
+constexpr int TimerInterval = 40;
 // "Dos Mode" keeps an input file open this long after reading it.
 constexpr unsigned long DosReadPause = 10;
 
-using THandle = TMainForm::TExchangeHandle;
+using THandle = TExchange::TExchangeHandle;
 using THandles = std::vector<THandle>;
 
 // The description a handle serves at this tick: the list entry at the
@@ -76,7 +72,7 @@ const TFileDescription *AttemptedFile(const QList<TFileDescription> &files, cons
 }
 
 // A file that cannot be opened is simply not read this time.
-TAttempt ReadInputOnce(TMainForm &main, size_t k)
+TAttempt ReadInputOnce(TExchange &main, TProject &project, size_t k)
 {
     const THandle &handle = main.InHandles[k];
     TAttempt outcome;
@@ -84,10 +80,10 @@ TAttempt ReadInputOnce(TMainForm &main, size_t k)
     if (!description)
         return outcome;
     const QList<qint32> &vars = description->Vars;
-    const qsizetype known = ExchangeFiles::FirstUnknown(vars, main.InValues.size());
+    const qsizetype known = ExchangeFiles::FirstUnknown(vars, project.InValues.size());
     QFile file(handle.FilePath);
     if (ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        ExchangeFiles::ReadInputs(file, vars, known, main.InValues);
+        ExchangeFiles::ReadInputs(file, vars, known, project.InValues);
         // The simulation program has always seen the file held open briefly after a read.
         QThread::msleep(DosReadPause);
     }
@@ -95,7 +91,7 @@ TAttempt ReadInputOnce(TMainForm &main, size_t k)
 }
 
 // A file that cannot be opened is simply not written this time.
-TAttempt WriteOutputOnce(TMainForm &main, size_t k)
+TAttempt WriteOutputOnce(TExchange &main, TProject &project, size_t k)
 {
     const THandle &handle = main.OutHandles[k];
     TAttempt outcome;
@@ -103,22 +99,23 @@ TAttempt WriteOutputOnce(TMainForm &main, size_t k)
     if (!description)
         return outcome;
     const QList<qint32> &vars = description->Vars;
-    const qsizetype known = ExchangeFiles::FirstUnknown(vars, main.OutValues.size());
+    const qsizetype known = ExchangeFiles::FirstUnknown(vars, project.OutValues.size());
     QFile file(handle.FilePath);
     if (ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite))
-        ExchangeFiles::WriteOutputs(file, vars, known, main.OutValues);
+        ExchangeFiles::WriteOutputs(file, vars, known, project.OutValues);
     return known == vars.size() ? TAttempt::Completed : TAttempt::Failed;
 }
 
 // The "Dos Mode" loop over one direction's files. Events run before every
 // attempt, and any of them may stop the exchange, close the project (the
-// handles, lists and slots go) or destroy the window, so everything is looked
-// up again after them. When the exchange was running and has been stopped,
-// the tick ends; during the start it is not running yet, and every file gets
-// its one attempt.
-void DosLoop(TMainForm &main, THandles TMainForm::*handles, TAttempt (*attempt)(TMainForm &, size_t))
+// handles, lists and slots go) or destroy the project, so everything is
+// looked up again after them. When the exchange was running and has been
+// stopped, the tick ends; during the start it is not running yet, and every
+// file gets its one attempt.
+void DosLoop(TExchange &main, TProject &project, THandles TExchange::*handles,
+             TAttempt (*attempt)(TExchange &, TProject &, size_t))
 {
-    const QPointer<TMainForm> self(&main);
+    const QPointer<TExchange> self(&main);
     const bool wasRunning = main.ExchangeRunning;
     for (size_t k = 0; k < (main.*handles).size(); ++k) {
         TAttempt outcome = TAttempt::Failed;
@@ -126,7 +123,7 @@ void DosLoop(TMainForm &main, THandles TMainForm::*handles, TAttempt (*attempt)(
             QCoreApplication::processEvents();
             if (!self || k >= (main.*handles).size())
                 return;
-            outcome = attempt(main, k);
+            outcome = attempt(main, project, k);
         } while (outcome == TAttempt::Failed && main.ExchangeRunning);
         if (outcome == TAttempt::Gone || (wasRunning && !main.ExchangeRunning))
             return;
@@ -135,7 +132,7 @@ void DosLoop(TMainForm &main, THandles TMainForm::*handles, TAttempt (*attempt)(
 
 // Every instrument of every open room whose mode is `mode`.
 template<typename Visit>
-void ForEachInstrument(const TMainForm &main, TBaseIndicator::TControlMode mode, Visit visit)
+void ForEachInstrument(const TProject &main, TBaseIndicator::TControlMode mode, Visit visit)
 {
     for (qsizetype r = 0; r < main.Rooms.size(); ++r) {
         TCRForm *room = main.Rooms[r].data();
@@ -149,30 +146,11 @@ void ForEachInstrument(const TMainForm &main, TBaseIndicator::TControlMode mode,
     }
 }
 
-void ShowView(QAction *item, QWidget *control, bool shown)
-{
-    item->setChecked(shown);
-    control->setVisible(shown);
-}
-
-// Hiding or showing the views only posts a layout request to the splitter,
-// whose answer in turn dirties the window's layout. The window's minimum
-// size must follow before the resize, or the one of the full window would
-// hold it above the compact height. Only layout requests are delivered
-// here, no user events.
-void ResizeNow(TMainForm &main, int width, int height)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (QLayout *layout = main.layout())
-        layout->activate();
-    main.resize(width, height);
-}
-
-// Clears ExchangeBusy however a tick ends, unless the window went with it.
+// Clears ExchangeBusy however a tick ends, unless the exchange went with it.
 class TBusyTick
 {
 public:
-    explicit TBusyTick(TMainForm &main)
+    explicit TBusyTick(TExchange &main)
         : m_main(&main)
     {
         main.ExchangeBusy = true;
@@ -185,7 +163,7 @@ public:
     Q_DISABLE_COPY(TBusyTick)
 
 private:
-    QPointer<TMainForm> m_main;
+    QPointer<TExchange> m_main;
 };
 
 } // namespace
@@ -193,59 +171,56 @@ private:
 // ---------------------------------------------------------------------------
 // Start and stop
 
-void TMainForm::StartExcahge1Click()
+TExchange::TExchange(TProject &project)
+    : QObject(&project)
+    , m_project(project)
 {
-    if (DisplayTimer->isActive())
-        StopExchange();
-    else
-        StartExchange();
+    DisplayTimer = new QTimer(this);
+    DisplayTimer->setInterval(TimerInterval);
+    ExchangeTimer = new QTimer(this);
+    ExchangeTimer->setInterval(TimerInterval);
+    connect(DisplayTimer, &QTimer::timeout, this, &TExchange::DisplayTimerTimer);
+    connect(ExchangeTimer, &QTimer::timeout, this, &TExchange::ExchangeTimerTimer);
 }
 
-void TMainForm::StartExchange()
+TExchange::~TExchange() = default;
+
+bool TExchange::IsRunning() const
+{
+    return DisplayTimer->isActive();
+}
+
+bool TExchange::StartExchange()
 {
     if (DisplayTimer->isActive())
-        return;
+        return false;
     if (!(DosMode ? FilesVarInit() : FileStreamsInit()))
-        return;
+        return false;
     ExchangeBusy = false;
     DisplayTimer->start();
     // An interval of 0 means no exchange ticks at all, not a tick at every pass of the event loop.
     if (ExchangeTimer->interval() > 0)
         ExchangeTimer->start();
-    ForEachInstrument(*this, TBaseIndicator::Control, [](TBaseIndicator &control) { control.SyncValue(); });
+    ForEachInstrument(m_project, TBaseIndicator::Control, [](TBaseIndicator &control) { control.SyncValue(); });
 
-    const QPointer<TMainForm> self(this);
+    const QPointer<TExchange> self(this);
     if (DosMode)
         UpdateOutFilesVar();
     else
         UpdateOutFiles();
-    // "Dos Mode" let events run: the window may be gone, or the exchange stopped again.
+    // "Dos Mode" let events run: the project may be gone, or the exchange stopped again.
     if (!self || !DisplayTimer->isActive())
-        return;
+        return false;
 
-    StopBtn->setEnabled(true);
-    RunBtn->setEnabled(false);
-    if (!AutomationStarted)
-        ShowView(RunToolBar1, RunTollBar, true);
-    ShowView(IndicatorToolBar1, IndicatorToolBar, false);
-    ShowView(ControlsToolBar1, ControlToolBar, false);
-    ShowView(InPuts1, InListView, false);
-    ShowView(Outs1, OutListView, false);
-    ShowView(ProjectTree1, ProjectTreeView, false);
-    if (height() > CompactHeight)
-        SavedHeight = height();
-    if (width() > CompactWidth)
-        SavedWidth = width();
-    RestoreTB->setEnabled(true);
-    for (qsizetype r = 0; r < Rooms.size(); ++r)
-        if (TCRForm *room = Rooms[r].data(); room && !room->Controlling)
+    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r)
+        if (TCRForm *room = m_project.Rooms[r].data(); room && !room->Controlling)
             room->Control1Click();
-    ResizeNow(*this, width(), CompactHeight);
-    StartExcahge1->setText(QStringLiteral("&Останов"));
     ExchangeRunning = true;
+    emit started();
+    return true;
 }
 
-void TMainForm::StopExchange()
+void TExchange::StopExchange()
 {
     if (!DisplayTimer->isActive())
         return;
@@ -256,24 +231,11 @@ void TMainForm::StopExchange()
         FileVarFree();
     else
         FileStreamsFree();
-    // The first letter is a Latin C: the item has always read that way after a stop.
-    StartExcahge1->setText(QStringLiteral("&Cтарт"));
-    StopBtn->setEnabled(false);
-    RunBtn->setEnabled(true);
     // Recorders restart their time axis here (ResetTime) once they exist.
+    emit stopped();
 }
 
-void TMainForm::RestoreTBClick()
-{
-    ShowView(InPuts1, InListView, true);
-    ShowView(Outs1, OutListView, true);
-    ShowView(ProjectTree1, ProjectTreeView, true);
-    RestoreTB->setEnabled(false);
-    // A size never remembered (the window was compact already) is left as it is.
-    ResizeNow(*this, SavedWidth > 0 ? SavedWidth : width(), SavedHeight > 0 ? SavedHeight : height());
-}
-
-void TMainForm::setExchangeInterval(int milliseconds)
+void TExchange::setExchangeInterval(int milliseconds)
 {
     ExchangeTimer->setInterval(std::max(milliseconds, 0));
     if (!DisplayTimer->isActive())
@@ -287,7 +249,7 @@ void TMainForm::setExchangeInterval(int milliseconds)
 // ---------------------------------------------------------------------------
 // Handles
 
-bool TMainForm::FileStreamsInit()
+bool TExchange::FileStreamsInit()
 {
     THandles outputs;
     THandles inputs;
@@ -299,13 +261,13 @@ bool TMainForm::FileStreamsInit()
     return opened;
 }
 
-void TMainForm::FileStreamsFree()
+void TExchange::FileStreamsFree()
 {
     OutHandles.clear();
     InHandles.clear();
 }
 
-bool TMainForm::FilesVarInit()
+bool TExchange::FilesVarInit()
 {
     THandles outputs;
     THandles inputs;
@@ -316,7 +278,7 @@ bool TMainForm::FilesVarInit()
     return true;
 }
 
-void TMainForm::FileVarFree()
+void TExchange::FileVarFree()
 {
     // Handles that carry a file (the mode changed while running) close it here too.
     FileStreamsFree();
@@ -325,40 +287,40 @@ void TMainForm::FileVarFree()
 // ---------------------------------------------------------------------------
 // Moving the values
 
-void TMainForm::UpdateInFiles()
+void TExchange::UpdateInFiles()
 {
     for (size_t k = 0; k < InHandles.size(); ++k) {
         QFile *file = InHandles[k].File.get();
         const TFileDescription *description = DescriptionOf(InFiles, InHandles[k], k);
         if (file && description)
-            ExchangeFiles::ReadInputs(*file, description->Vars, description->Vars.size(), InValues);
+            ExchangeFiles::ReadInputs(*file, description->Vars, description->Vars.size(), m_project.InValues);
     }
 }
 
-void TMainForm::UpdateOutFiles()
+void TExchange::UpdateOutFiles()
 {
     for (size_t k = 0; k < OutHandles.size(); ++k) {
         QFile *file = OutHandles[k].File.get();
         const TFileDescription *description = DescriptionOf(OutFiles, OutHandles[k], k);
         if (file && description)
-            ExchangeFiles::WriteOutputs(*file, description->Vars, description->Vars.size(), OutValues);
+            ExchangeFiles::WriteOutputs(*file, description->Vars, description->Vars.size(), m_project.OutValues);
     }
 }
 
-void TMainForm::UpdateInFilesVar()
+void TExchange::UpdateInFilesVar()
 {
-    DosLoop(*this, &TMainForm::InHandles, ReadInputOnce);
+    DosLoop(*this, m_project, &TExchange::InHandles, ReadInputOnce);
 }
 
-void TMainForm::UpdateOutFilesVar()
+void TExchange::UpdateOutFilesVar()
 {
-    DosLoop(*this, &TMainForm::OutHandles, WriteOutputOnce);
+    DosLoop(*this, m_project, &TExchange::OutHandles, WriteOutputOnce);
 }
 
 // ---------------------------------------------------------------------------
 // Ticks
 
-void TMainForm::ExchangeTimerTimer()
+void TExchange::ExchangeTimerTimer()
 {
     if (ExchangeBusy)
         return;
@@ -366,7 +328,7 @@ void TMainForm::ExchangeTimerTimer()
         ExchangeTimer->stop();
         return;
     }
-    const QPointer<TMainForm> self(this);
+    const QPointer<TExchange> self(this);
     const TBusyTick busy(*this);
     const bool wasRunning = ExchangeRunning;
     if (DosMode)
@@ -384,12 +346,12 @@ void TMainForm::ExchangeTimerTimer()
     }
 }
 
-void TMainForm::DisplayTimerTimer()
+void TExchange::DisplayTimerTimer()
 {
-    ForEachInstrument(*this, TBaseIndicator::Indicator, [](TBaseIndicator &display) { display.SyncValue(); });
+    ForEachInstrument(m_project, TBaseIndicator::Indicator, [](TBaseIndicator &display) { display.SyncValue(); });
 }
 
-void TMainForm::UpdateOutFile(TBaseIndicator *sender)
+void TExchange::UpdateOutFile(TBaseIndicator *sender)
 {
     if (!sender || !DisplayTimer->isActive())
         return;
@@ -400,25 +362,34 @@ void TMainForm::UpdateOutFile(TBaseIndicator *sender)
 // ---------------------------------------------------------------------------
 // Default and legacy files
 
-void TMainForm::CreateDefaultOutInFiles()
+void TExchange::CreateDefaultOutInFiles()
 {
-    const QString name = ProgramDir + QStringLiteral("000.dat");
+    const QString name = m_project.ProgramDir + QStringLiteral("000.dat");
     // By default every output is read back as the input of the same position.
     ExchangeFiles::CreateEmptyIfMissing(name);
     OutFiles.append({name, {}});
     InFiles.append({name, {}});
 }
 
-void TMainForm::OpenInputsFile(const QString &name, QTreeWidget *list)
+void TExchange::OpenInputsFile(const QString &name, int kind)
 {
-    if (list == InListView) {
+    if (kind == TProject::InputKind) {
         LegacyInFile = name;
         return;
     }
-    if (list != OutListView)
+    if (kind != TProject::OutputKind)
         return;
     LegacyOutFile = name;
-    if (!ExchangeFiles::RewriteLegacyOutputs(name, OutListView->topLevelItemCount()))
+    if (!ExchangeFiles::RewriteLegacyOutputs(name, m_project.Outputs()->rowCount()))
         TDialogs::instance().ShowMessage(
             QStringLiteral("Файл создать не удалось, попробуйте изменить имя файла"));
+}
+
+void TExchange::Clear()
+{
+    InFiles.clear();
+    OutFiles.clear();
+    LegacyInFile.clear();
+    LegacyOutFile.clear();
+    OutputsChanged = false;
 }

@@ -1,19 +1,21 @@
 // Links between variables and instruments, and the tree level that mirrors them.
 #include "Variables.h"
 
-#include "app/MainForm.h"
+#include "Exchange.h"
+#include "Project.h"
 #include "instruments/BaseIndicator.h"
 #include "rooms/CRForm.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QIcon>
+#include <QStandardItem>
+#include <QStandardItemModel>
 
 using namespace Variables;
 
 namespace {
 
-constexpr int InputLinkImage = 12;
-constexpr int OutputLinkImage = 13;
+const QString InputLinkImage = QStringLiteral("input-link");
+const QString OutputLinkImage = QStringLiteral("output-link");
 const QString NoLinksHint = QStringLiteral("No links");
 // What an output says once its instrument is gone.
 const QString FreedOutputSubItem = QStringLiteral("No Links");
@@ -29,49 +31,48 @@ bool IsDisplay(const TBaseIndicator *instrument)
     return instrument->Mode() == TBaseIndicator::Indicator;
 }
 
-void AddLinkNode(const TMainForm &main, QTreeWidgetItem *node, const QString &name, int image)
+void AddLinkNode(QStandardItem *node, const QString &name, const QString &image)
 {
-    auto *link = new QTreeWidgetItem(node, QStringList{name});
     // Editable like every node: the tree's own rule turns a link's new label down.
-    link->setFlags(link->flags() | Qt::ItemIsEditable);
-    link->setIcon(0, main.TreeViewImLIst.value(image));
+    auto *link = new QStandardItem(QIcon(QStringLiteral(":/icons/%1.svg").arg(image)), name);
+    node->appendRow(link);
 }
 
-bool HasChildNamed(const QTreeWidgetItem *node, const QString &name)
+bool HasChildNamed(const QStandardItem *node, const QString &name)
 {
-    for (int i = 0; node && i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == name)
+    for (int i = 0; node && i < node->rowCount(); ++i)
+        if (node->child(i)->text() == name)
             return true;
     return false;
 }
 
-void DeleteChildrenNamed(QTreeWidgetItem *node, const QString &name)
+void DeleteChildrenNamed(QStandardItem *node, const QString &name)
 {
-    for (int i = node ? node->childCount() - 1 : -1; i >= 0; --i)
-        if (node->child(i)->text(0) == name)
-            delete node->child(i);
+    for (int i = node ? node->rowCount() - 1 : -1; i >= 0; --i)
+        if (node->child(i)->text() == name)
+            node->removeRow(i);
 }
 
-QTreeWidgetItem *NodeOf(const TMainForm &main, const TLinkRecord &record)
+QStandardItem *NodeOf(const TProject &main, const TLinkRecord &record)
 {
     return main.InstrumentNode(record.Room, record.Instrument);
 }
 
 // The link dialog shows where a variable goes as "room caption/class name".
-QString PlaceText(const TMainForm &main, const TLinkRecord &place, const TBaseIndicator *instrument)
+QString PlaceText(const TProject &main, const TLinkRecord &place, const TBaseIndicator *instrument)
 {
     const TCRForm *room = main.Room(place.Room);
     return (room ? room->Caption() : QString()) + QLatin1Char('/')
         + QString::fromLatin1(instrument->metaObject()->className());
 }
 
-double *InputSlot(const TMainForm &main, const QTreeWidgetItem *input)
+double *InputSlot(const TProject &main, const QStandardItem *input)
 {
     const int number = Number(input);
     return number >= 0 && size_t(number) < main.InValues.size() ? main.InValues[size_t(number)].get() : nullptr;
 }
 
-void SetOutputSlot(TMainForm &main, const QTreeWidgetItem *output, double *slot)
+void SetOutputSlot(TProject &main, const QStandardItem *output, double *slot)
 {
     const int number = Number(output);
     if (number >= 0 && size_t(number) < main.OutValues.size())
@@ -87,10 +88,10 @@ void ReleaseRecorderSlot(TBaseIndicator *recorder, const double *slot)
 }
 
 template<typename Change>
-void ForEachInput(const TMainForm &main, Change change)
+void ForEachInput(const TProject &main, Change change)
 {
-    for (int i = 0; i < main.InListView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *input = main.InListView->topLevelItem(i);
+    for (int i = 0; i < main.Inputs()->rowCount(); ++i) {
+        QStandardItem *input = main.Inputs()->item(i);
         if (std::optional<TLinkList> links = InputLinks(input)) {
             change(input, *links);
             setInputLinks(input, links);
@@ -99,17 +100,17 @@ void ForEachInput(const TMainForm &main, Change change)
 }
 
 template<typename Change>
-void ForEachLinkedOutput(const TMainForm &main, Change change)
+void ForEachLinkedOutput(const TProject &main, Change change)
 {
-    for (int i = 0; i < main.OutListView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *output = main.OutListView->topLevelItem(i);
+    for (int i = 0; i < main.Outputs()->rowCount(); ++i) {
+        QStandardItem *output = main.Outputs()->item(i);
         if (const std::optional<TLinkRecord> link = OutputLink(output))
             change(output, *link);
     }
 }
 
 // The output's instrument is gone: no record, no slot, and the link dialog says so.
-void FreeOutput(TMainForm &main, QTreeWidgetItem *output)
+void FreeOutput(TProject &main, QStandardItem *output)
 {
     setOutputLink(output, std::nullopt);
     SetOutputSlot(main, output, nullptr);
@@ -122,19 +123,19 @@ void FreeOutput(TMainForm &main, QTreeWidgetItem *output)
 }
 
 // A display instrument shows one input: linking it again moves it.
-void LinkDisplay(TMainForm &main, QTreeWidgetItem *input, TBaseIndicator *instrument, const TLinkRecord &place,
-                 QTreeWidgetItem *node)
+void LinkDisplay(TProject &main, QStandardItem *input, TBaseIndicator *instrument, const TLinkRecord &place,
+                 QStandardItem *node)
 {
-    if (node->childCount() > 0) {
+    if (node->rowCount() > 0) {
         instrument->setValueSlot(nullptr);
-        const QString previous = node->child(0)->text(0);
-        ForEachInput(main, [&](QTreeWidgetItem *other, TLinkList &links) {
+        const QString previous = node->child(0)->text();
+        ForEachInput(main, [&](QStandardItem *other, TLinkList &links) {
             if (Name(other) == previous)
                 links.removeAll(place);
         });
-        delete node->child(0);
+        node->removeRow(0);
     }
-    AddLinkNode(main, node, Name(input), InputLinkImage);
+    AddLinkNode(node, Name(input), InputLinkImage);
     TLinkList links = InputLinks(input).value_or(TLinkList());
     if (links.contains(place)) {
         setInputLinks(input, links);
@@ -149,13 +150,13 @@ void LinkDisplay(TMainForm &main, QTreeWidgetItem *input, TBaseIndicator *instru
 }
 
 // A control instrument carries any number of outputs, all reading its one slot.
-void LinkControl(TMainForm &main, QTreeWidgetItem *output, TBaseIndicator *instrument, const TLinkRecord &place,
-                 QTreeWidgetItem *node)
+void LinkControl(TProject &main, QStandardItem *output, TBaseIndicator *instrument, const TLinkRecord &place,
+                 QStandardItem *node)
 {
     const QString name = Name(output);
     if (HasChildNamed(node, name))
         return;
-    AddLinkNode(main, node, name, OutputLinkImage);
+    AddLinkNode(node, name, OutputLinkImage);
     // The output leaves the instrument it had; never the new node just added.
     if (const std::optional<TLinkRecord> old = OutputLink(output); old && *old != place)
         DeleteChildrenNamed(NodeOf(main, *old), name);
@@ -169,7 +170,6 @@ void LinkControl(TMainForm &main, QTreeWidgetItem *output, TBaseIndicator *instr
     setSubItems(output, subItems);
     instrument->setHint(instrument->Hint() == NoLinksHint ? name : instrument->Hint() + QLatin1Char('/') + name);
     SetOutputSlot(main, output, instrument->ValueSlot());
-    QObject::connect(instrument, &TBaseIndicator::Changed, &main, &TMainForm::UpdateOutFile, Qt::UniqueConnection);
 }
 
 } // namespace
@@ -177,13 +177,13 @@ void LinkControl(TMainForm &main, QTreeWidgetItem *output, TBaseIndicator *instr
 // ---------------------------------------------------------------------------
 // Where instruments are
 
-TBaseIndicator *TMainForm::InstrumentAt(const TLinkRecord &record) const
+TBaseIndicator *TProject::InstrumentAt(const TLinkRecord &record) const
 {
     const TCRForm *room = Room(record.Room);
     return room ? room->Instrument(record.Instrument) : nullptr;
 }
 
-std::optional<TLinkRecord> TMainForm::PlaceOf(const TBaseIndicator *instrument) const
+std::optional<TLinkRecord> TProject::PlaceOf(const TBaseIndicator *instrument) const
 {
     for (int i = 0; instrument && i < Rooms.size(); ++i) {
         const TCRForm *room = Rooms[i];
@@ -196,12 +196,12 @@ std::optional<TLinkRecord> TMainForm::PlaceOf(const TBaseIndicator *instrument) 
 // ---------------------------------------------------------------------------
 // Linking and unlinking
 
-void TMainForm::MakeLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
+void TProject::MakeLink(QStandardItem *variable, TBaseIndicator *instrument)
 {
     if (!variable || !instrument)
         return;
     const std::optional<TLinkRecord> place = PlaceOf(instrument);
-    QTreeWidgetItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
+    QStandardItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
     if (!node)
         return;
     if (IsRecorder(instrument)) {
@@ -210,7 +210,7 @@ void TMainForm::MakeLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
     }
     // An input on a control instrument, or an output on a display, would break the slots.
     const bool display = IsDisplay(instrument);
-    if (variable->treeWidget() != (display ? InListView : OutListView))
+    if (variable->model() != (display ? m_inputs : m_outputs))
         return;
     if (display)
         LinkDisplay(*this, variable, instrument, *place, node);
@@ -218,19 +218,19 @@ void TMainForm::MakeLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
         LinkControl(*this, variable, instrument, *place, node);
 }
 
-void TMainForm::MakeLinkToGraph(QTreeWidgetItem *input, TBaseIndicator *recorder)
+void TProject::MakeLinkToGraph(QStandardItem *input, TBaseIndicator *recorder)
 {
-    if (!input || !recorder || input->treeWidget() != InListView)
+    if (!input || !recorder || input->model() != m_inputs)
         return;
     const std::optional<TLinkRecord> place = PlaceOf(recorder);
-    QTreeWidgetItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
+    QStandardItem *node = place ? InstrumentNode(place->Room, place->Instrument) : nullptr;
     if (!node)
         return;
     TLinkList links = InputLinks(input).value_or(TLinkList());
     setInputLinks(input, links);
     if (links.contains(*place))
         return;
-    AddLinkNode(*this, node, Name(input), InputLinkImage);
+    AddLinkNode(node, Name(input), InputLinkImage);
     links.append(*place);
     setInputLinks(input, links);
     setSubItems(input, SubItems(input) << PlaceText(*this, *place, recorder));
@@ -243,17 +243,17 @@ void TMainForm::MakeLinkToGraph(QTreeWidgetItem *input, TBaseIndicator *recorder
         recorder->setValueSlot(InputSlot(*this, input));
 }
 
-void TMainForm::BreakLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
+void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)
 {
     if (!variable || !instrument)
         return;
     const std::optional<TLinkRecord> place = PlaceOf(instrument);
     if (!place)
         return;
-    QTreeWidgetItem *node = InstrumentNode(place->Room, place->Instrument);
+    QStandardItem *node = InstrumentNode(place->Room, place->Instrument);
     const QString name = Name(variable);
     if (IsDisplay(instrument)) {
-        if (variable->treeWidget() != InListView)
+        if (variable->model() != m_inputs)
             return;
         if (std::optional<TLinkList> links = InputLinks(variable)) {
             links->removeAll(*place);
@@ -267,7 +267,7 @@ void TMainForm::BreakLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
             instrument->setValueSlot(nullptr);
         return;
     }
-    if (variable->treeWidget() != OutListView)
+    if (variable->model() != m_outputs)
         return;
     if (const std::optional<TLinkRecord> link = OutputLink(variable)) {
         if (*link == *place) {
@@ -278,15 +278,15 @@ void TMainForm::BreakLink(QTreeWidgetItem *variable, TBaseIndicator *instrument)
     }
 }
 
-void TMainForm::FreeLink(TBaseIndicator *instrument)
+void TProject::FreeLink(TBaseIndicator *instrument)
 {
     const std::optional<TLinkRecord> place = instrument ? PlaceOf(instrument) : std::nullopt;
     if (!place)
         return;
     if (IsDisplay(instrument)) {
-        ForEachInput(*this, [&](QTreeWidgetItem *, TLinkList &links) { links.removeAll(*place); });
+        ForEachInput(*this, [&](QStandardItem *, TLinkList &links) { links.removeAll(*place); });
     } else {
-        ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, const TLinkRecord &link) {
+        ForEachLinkedOutput(*this, [&](QStandardItem *output, const TLinkRecord &link) {
             if (link == *place)
                 FreeOutput(*this, output);
         });
@@ -294,17 +294,17 @@ void TMainForm::FreeLink(TBaseIndicator *instrument)
     UpdateIndicatorIndex(place->Room, place->Instrument);
 }
 
-void TMainForm::UpdateIndicatorIndex(int room, int instrument)
+void TProject::UpdateIndicatorIndex(int room, int instrument)
 {
     const auto renumber = [room, instrument](TLinkRecord &record) {
         if (record.Room == room && record.Instrument > instrument)
             --record.Instrument;
     };
-    ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, TLinkRecord link) {
+    ForEachLinkedOutput(*this, [&](QStandardItem *output, TLinkRecord link) {
         renumber(link);
         setOutputLink(output, link);
     });
-    ForEachInput(*this, [&](QTreeWidgetItem *, TLinkList &links) {
+    ForEachInput(*this, [&](QStandardItem *, TLinkList &links) {
         for (TLinkRecord &record : links)
             renumber(record);
     });
@@ -312,15 +312,15 @@ void TMainForm::UpdateIndicatorIndex(int room, int instrument)
 
 // The room's instruments are gone with its window: their links go the way
 // FreeLink takes them for one instrument, and the later rooms move up by one.
-void TMainForm::RoomRemoved(int room)
+void TProject::RoomRemoved(int room)
 {
-    ForEachInput(*this, [room](QTreeWidgetItem *, TLinkList &links) {
+    ForEachInput(*this, [room](QStandardItem *, TLinkList &links) {
         links.removeIf([room](const TLinkRecord &record) { return record.Room == room; });
         for (TLinkRecord &record : links)
             if (record.Room > room)
                 --record.Room;
     });
-    ForEachLinkedOutput(*this, [&](QTreeWidgetItem *output, TLinkRecord link) {
+    ForEachLinkedOutput(*this, [&](QStandardItem *output, TLinkRecord link) {
         if (link.Room == room) {
             FreeOutput(*this, output);
         } else if (link.Room > room) {
@@ -330,7 +330,7 @@ void TMainForm::RoomRemoved(int room)
     });
 }
 
-void TMainForm::FreeIndicator(QTreeWidgetItem *variable, int kind)
+void TProject::FreeIndicator(QStandardItem *variable, int kind)
 {
     if (!variable)
         return;

@@ -1,12 +1,13 @@
 // The project file: the whole project (rooms with their instruments, the
 // variables with their links, the exchange file lists) in one binary "cp"
-// file, and the four file commands of the main window.
-#include "app/MainForm.h"
+// file, and the save question of the file commands.
+#include "Project.h"
 
-#include "toolkit/ComponentStream.h"
+#include "Exchange.h"
 #include "Variables.h"
 #include "instruments/BaseIndicator.h"
 #include "rooms/CRForm.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/Dialogs.h"
 
 #include <QBuffer>
@@ -16,8 +17,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QStringEncoder>
-#include <QTreeWidget>
 #include <QtEndian>
 
 #include <unistd.h>
@@ -33,14 +35,9 @@ namespace {
 constexpr qsizetype TextFieldSize = 251;
 constexpr qsizetype TextFieldLimit = TextFieldSize - 1;
 constexpr const char *TextCodec = "windows-1251";
-constexpr int RootImage = 0;
 
 const QString OpenFailedMessage =
     QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!");
-const QString ProjectFilter = QStringLiteral("Control Project|*.cp");
-// The save dialog has always spelt its filter this way.
-const QString SaveFilter = QStringLiteral("Control Projcts|*.cp");
-const QString ProjectExt = QStringLiteral("cp");
 
 // Without the code page every text would come out empty; better no file.
 QString NoCodecMessage()
@@ -205,9 +202,9 @@ QString Relocated(const QString &stored, const QString &projectFile)
     return QDir(QFileInfo(projectFile).absolutePath()).filePath(name);
 }
 
-QTreeWidgetItem *LastEntry(const QTreeWidget *list)
+QStandardItem *LastEntry(const QStandardItemModel *list)
 {
-    return list->topLevelItem(list->topLevelItemCount() - 1);
+    return list->item(list->rowCount() - 1);
 }
 
 void WriteFiles(TProjectWriter &out, const QList<TFileDescription> &files)
@@ -302,11 +299,11 @@ void WriteRooms(TProjectWriter &out, QIODevice &file, const QList<QPointer<TCRFo
     }
 }
 
-void WriteOutputs(TProjectWriter &out, const QTreeWidget &outputs)
+void WriteOutputs(TProjectWriter &out, const QStandardItemModel &outputs)
 {
-    out.LastIndex(outputs.topLevelItemCount());
-    for (int i = 0; i < outputs.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *entry = outputs.topLevelItem(i);
+    out.LastIndex(outputs.rowCount());
+    for (int i = 0; i < outputs.rowCount(); ++i) {
+        const QStandardItem *entry = outputs.item(i);
         out.Text(Variables::Name(entry));
         const std::optional<TLinkRecord> link = Variables::OutputLink(entry);
         out.Byte(link ? 1 : 0);
@@ -315,11 +312,11 @@ void WriteOutputs(TProjectWriter &out, const QTreeWidget &outputs)
     }
 }
 
-void WriteInputs(TProjectWriter &out, const QTreeWidget &inputs)
+void WriteInputs(TProjectWriter &out, const QStandardItemModel &inputs)
 {
-    out.LastIndex(inputs.topLevelItemCount());
-    for (int i = 0; i < inputs.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *entry = inputs.topLevelItem(i);
+    out.LastIndex(inputs.rowCount());
+    for (int i = 0; i < inputs.rowCount(); ++i) {
+        const QStandardItem *entry = inputs.item(i);
         out.Text(Variables::Name(entry));
         const std::optional<TLinkList> links = Variables::InputLinks(entry);
         out.Byte(links ? 1 : 0);
@@ -336,18 +333,18 @@ void WriteInputs(TProjectWriter &out, const QTreeWidget &inputs)
 // ---------------------------------------------------------------------------
 // Writer
 
-void TMainForm::SaveProject(QIODevice &file)
+void TProject::SaveProject(QIODevice &file)
 {
     if (!file.isWritable() || !file.seek(0))
         throw EStreamError(file.errorString());
     TProjectWriter out(file);
-    out.Text(LegacyInFile);
-    out.Text(LegacyOutFile);
+    out.Text(m_exchange->LegacyInFile);
+    out.Text(m_exchange->LegacyOutFile);
     WriteRooms(out, file, Rooms);
-    WriteOutputs(out, *OutListView);
-    WriteInputs(out, *InListView);
-    WriteFiles(out, InFiles);
-    WriteFiles(out, OutFiles);
+    WriteOutputs(out, *m_outputs);
+    WriteInputs(out, *m_inputs);
+    WriteFiles(out, m_exchange->InFiles);
+    WriteFiles(out, m_exchange->OutFiles);
     DropTail(file);
 }
 
@@ -372,7 +369,7 @@ void ReportSaveError(const QString &fileName, const QString &reason)
 
 } // namespace
 
-bool TMainForm::SaveProjectTo(const QString &fileName)
+bool TProject::SaveProjectTo(const QString &fileName)
 {
     // A room in edit mode hides its live instruments; the file stores them shown.
     for (const QPointer<TCRForm> &room : Rooms)
@@ -409,14 +406,14 @@ namespace {
 
 // Hands a legacy name to the exchange when that file exists, where it was
 // or beside the project.
-void OpenLegacyFile(TMainForm &main, TProjectReader &in, const QString &projectFile, QTreeWidget *list)
+void OpenLegacyFile(TExchange &exchange, TProjectReader &in, const QString &projectFile, int kind)
 {
     const QString name = Relocated(in.Text(), projectFile);
     if (IsExistingFile(name))
-        main.OpenInputsFile(name, list);
+        exchange.OpenInputsFile(name, kind);
 }
 
-void ReadRooms(TMainForm &main, TProjectReader &in, QIODevice &file)
+void ReadRooms(TProject &main, TProjectReader &in, QIODevice &file)
 {
     const qint32 roomCount = in.Int32();
     for (qint32 k = 1; k <= roomCount; ++k) {
@@ -428,17 +425,17 @@ void ReadRooms(TMainForm &main, TProjectReader &in, QIODevice &file)
         ApplyRoomFields(*room, ReadRoomFields(in));
         const qint32 count = in.Int32();
         for (qint32 i = 0; i < count; ++i)
-            room->InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, main.Classes));
+            room->InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, main.Classes()));
         room->show();
     }
 }
 
-void ReadOutputs(TMainForm &main, TProjectReader &in)
+void ReadOutputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
         main.AddOutPut();
-        QTreeWidgetItem *entry = LastEntry(main.OutListView);
+        QStandardItem *entry = LastEntry(main.Outputs());
         Variables::setName(entry, name);
         if (!in.Flag())
             continue;
@@ -450,12 +447,12 @@ void ReadOutputs(TMainForm &main, TProjectReader &in)
     }
 }
 
-void ReadInputs(TMainForm &main, TProjectReader &in)
+void ReadInputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
         main.AddInput();
-        QTreeWidgetItem *entry = LastEntry(main.InListView);
+        QStandardItem *entry = LastEntry(main.Inputs());
         Variables::setName(entry, name);
         if (!in.Flag())
             continue;
@@ -473,7 +470,7 @@ void ReadInputs(TMainForm &main, TProjectReader &in)
 }
 
 // What was read stays, and is shown, however the reading ended.
-void EndLoading(TMainForm &main)
+void EndLoading(TProject &main)
 {
     main.Loading = false;
     for (const QPointer<TCRForm> &room : main.Rooms)
@@ -483,20 +480,20 @@ void EndLoading(TMainForm &main)
 
 } // namespace
 
-void TMainForm::OpenProject(QIODevice &file, const QString &fileName)
+void TProject::OpenProject(QIODevice &file, const QString &fileName)
 {
     Loading = true;
     try {
         if (!file.isSequential())
             file.seek(0);
         TProjectReader in(file);
-        OpenLegacyFile(*this, in, fileName, InListView);
-        OpenLegacyFile(*this, in, fileName, OutListView);
+        OpenLegacyFile(*m_exchange, in, fileName, InputKind);
+        OpenLegacyFile(*m_exchange, in, fileName, OutputKind);
         ReadRooms(*this, in, file);
         ReadOutputs(*this, in);
         ReadInputs(*this, in);
-        ReadFiles(in, fileName, InFiles);
-        ReadFiles(in, fileName, OutFiles);
+        ReadFiles(in, fileName, m_exchange->InFiles);
+        ReadFiles(in, fileName, m_exchange->OutFiles);
     } catch (...) {
         EndLoading(*this);
         throw;
@@ -504,7 +501,7 @@ void TMainForm::OpenProject(QIODevice &file, const QString &fileName)
     EndLoading(*this);
 }
 
-bool TMainForm::OpenPrjFile(const QString &fileName)
+bool TProject::OpenPrjFile(const QString &fileName)
 {
     NewPrjInitiate();
     // The root keeps showing "Project" until the whole file has been read.
@@ -525,26 +522,32 @@ bool TMainForm::OpenPrjFile(const QString &fileName)
     return true;
 }
 
-void TMainForm::NewPrjInitiate()
+void TProject::NewPrjInitiate()
 {
     CloseAllRooms();
     RoomClosed = false;
     ClearVariables();
-    ProjectTreeView->clear();
-    OutListView->clear();
-    InListView->clear();
+    m_tree->removeRows(0, m_tree->rowCount());
+    m_outputs->removeRows(0, m_outputs->rowCount());
+    m_inputs->removeRows(0, m_inputs->rowCount());
     // The legacy names belong to the project that carried them.
-    LegacyInFile.clear();
-    LegacyOutFile.clear();
-    addTreeNode(nullptr, QStringLiteral("Project"), RootImage);
-    OutputsChanged = false;
+    m_exchange->Clear();
+    addRootNode();
     CurrentRoom = 1;
+}
+
+void TProject::NewProject()
+{
+    NewPrjInitiate();
+    m_exchange->CreateDefaultOutInFiles();
+    RoomClosed = false;
+    ChooseDefaultProjectName();
 }
 
 // ---------------------------------------------------------------------------
 // Commands
 
-bool TMainForm::SaveQuestion()
+bool TProject::SaveQuestion()
 {
     if (ProjectFileName.isEmpty())
         return true;
@@ -560,58 +563,4 @@ bool TMainForm::SaveQuestion()
     default:
         return false;
     }
-}
-
-namespace {
-
-TFileDialogOptions SaveDialogOptions()
-{
-    TFileDialogOptions options;
-    options.Filter = SaveFilter;
-    options.DefaultExt = ProjectExt;
-    options.OverwritePrompt = true;
-    return options;
-}
-
-} // namespace
-
-void TMainForm::NewProjectClick()
-{
-    if (!SaveQuestion())
-        return;
-    NewPrjInitiate();
-    CreateDefaultOutInFiles();
-    RoomClosed = false;
-    chooseDefaultProjectName();
-}
-
-void TMainForm::OpenProject1Click()
-{
-    if (!SaveQuestion())
-        return;
-    TFileDialogOptions options;
-    options.Filter = ProjectFilter;
-    options.DefaultExt = ProjectExt;
-    const QString name = TDialogs::instance().OpenFileName(options);
-    if (!name.isEmpty())
-        OpenPrjFile(name);
-}
-
-void TMainForm::SaveProject1Click()
-{
-    if (!ProjectFileName.isEmpty()) {
-        SaveProjectTo(ProjectFileName);
-        return;
-    }
-    // Saved under the chosen name, yet the project stays unnamed.
-    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
-    if (!name.isEmpty())
-        SaveProjectTo(name);
-}
-
-void TMainForm::SaveAsClick()
-{
-    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
-    if (!name.isEmpty() && SaveProjectTo(name))
-        setProjectFileName(name);
 }

@@ -2,8 +2,7 @@
 
 #include "InstrumentKinds.h"
 #include "Resizer.h"
-#include "app/LinkForm.h"
-#include "app/MainForm.h"
+#include "RoomHost.h"
 #include "instruments/BaseIndicator.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/Canvas.h"
@@ -80,8 +79,8 @@ void TRoomClient::resizeEvent(QResizeEvent *event)
 // ---------------------------------------------------------------------------
 // Room
 
-TCRForm::TCRForm(TMainForm &main)
-    : m_main(main)
+TCRForm::TCRForm(TRoomHost &host)
+    : m_host(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Control Room"));
@@ -113,8 +112,7 @@ void TCRForm::FormCreate()
     Control1->setChecked(false);
     Controlling = false;
     setStatus(0, QStringLiteral("Edit"));
-    RegisterInstrumentClasses(m_main.Classes);
-    m_tag = m_main.Rooms.size() + 1;
+    m_tag = m_host.RoomCount() + 1;
     RoomFileName.clear();
     GridVisible = false;
     GridSpacing = 5;
@@ -177,7 +175,7 @@ void TCRForm::showCount()
 
 int TCRForm::RoomNumber() const
 {
-    return m_main.RoomNumber(this);
+    return m_host.RoomNumber(this);
 }
 
 TBaseIndicator *TCRForm::Instrument(int index) const
@@ -224,9 +222,7 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     instrument->setVisible(false);
     m_resizers.back()->DrawImage(m_client->Canvas());
     m_client->UpdateRect(m_resizers.back()->Bounds);
-    // The new instrument belongs to this room whichever room was activated last.
-    m_main.CurrentRoom = RoomNumber();
-    m_main.AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
+    emit instrumentAdded(instrument);
     showCount();
 }
 
@@ -380,13 +376,8 @@ void TCRForm::Control1Click()
     Edit1->setChecked(false);
     Controlling = true;
     setStatus(0, QStringLiteral("Control"));
-    for (TBaseIndicator *instrument : m_instruments) {
+    for (TBaseIndicator *instrument : m_instruments)
         instrument->setVisible(true);
-        if (instrument->Mode() == TBaseIndicator::Control) {
-            TMainForm &main = m_main;
-            QObject::connect(instrument, &TBaseIndicator::Changed, &main, &TMainForm::UpdateOutFile, Qt::UniqueConnection);
-        }
-    }
     m_client->Repaint();
 }
 
@@ -453,7 +444,7 @@ void TCRForm::Delete1Click()
     if (!instrument)
         return;
     const int index = SelectedIndex;
-    m_main.FreeLink(instrument);
+    emit instrumentRemoving(instrument);
     m_instruments.erase(m_instruments.begin() + index);
     delete instrument;
     TResizer &frame = *m_resizers[size_t(index)];
@@ -462,7 +453,7 @@ void TCRForm::Delete1Click()
         FillRectGrid(frame.Bounds);
     m_client->UpdateRect(frame.Bounds);
     m_resizers.erase(m_resizers.begin() + index);
-    m_main.DelControl(RoomNumber(), index);
+    emit instrumentRemoved(index);
     SelectedIndex = 0;
     showCount();
     FormPaint();
@@ -480,7 +471,7 @@ void TCRForm::PropertiesClick()
 void TCRForm::LinksClick()
 {
     if (TBaseIndicator *instrument = Instrument(SelectedIndex))
-        TLinkForm::Run(*this, instrument);
+        emit linkRequested(instrument);
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +518,7 @@ void TCRForm::pasteInstrument(bool atPointer)
         return;
     std::unique_ptr<TBaseIndicator> pasted;
     try {
-        pasted = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(data->data(QString::fromLatin1(ClipboardFormat)), m_main.Classes);
+        pasted = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(data->data(QString::fromLatin1(ClipboardFormat)), m_host.Classes());
     } catch (const EStreamError &error) {
         TDialogs::instance().ShowError(error.message());
         return;
@@ -611,7 +602,7 @@ bool TCRForm::ReadComponents(const QString &fileName)
     }
     try {
         while (!file.atEnd())
-            InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, m_main.Classes));
+            InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, m_host.Classes()));
     } catch (const EStreamError &error) {
         // What was read before the damaged stream stays in the room.
         TDialogs::instance().ShowError(error.message());
@@ -699,7 +690,6 @@ void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
     m_placingPress = false;
 
     Screen::setCursor(crDefault);
-    m_main.OutputsChanged = false;
     if (Moving) {
         Moving = false;
         finishMove();
@@ -717,14 +707,14 @@ void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
 
 void TCRForm::placeInstrument()
 {
-    std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(m_main.SelectedTool);
+    std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(m_host.ArmedTool());
     if (instrument) {
         instrument->setTop(LastPoint.Y);
         instrument->setLeft(LastPoint.X);
         InsertIndicator(std::move(instrument));
     }
     Screen::setCursor(crDefault);
-    m_main.FreeBotton();
+    emit instrumentPlaced();
     Edit1Click();
 }
 
@@ -805,12 +795,7 @@ void TCRForm::FormActivate()
 {
     Moving = false;
     Sizing = false;
-    if (m_main.RoomClosed) {
-        // The main window's own activation finishes removing the closed room.
-        m_main.activateWindow();
-    }
-    m_main.CurrentRoom = RoomNumber();
-    m_main.setStatusText(0, QString::number(m_tag));
+    emit activated();
 }
 
 void TCRForm::FormCloseQuery(bool &canClose)
@@ -819,7 +804,7 @@ void TCRForm::FormCloseQuery(bool &canClose)
         canClose = true;
         return;
     }
-    if (m_main.DisplayTimer->isActive()) {
+    if (m_host.ExchangeRunning()) {
         TDialogs::instance().ShowMessage(QStringLiteral(
             "Не возможно удалить панель во время выполнения ! Для остановки используйте пункт меню Останов (Выполнение)"));
         canClose = false;
@@ -839,8 +824,6 @@ void TCRForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_main.RoomClosed = true;
-    m_main.CurrentRoom = RoomNumber();
-    m_main.DisplayTimer->stop();
+    emit closing();
     event->accept();
 }

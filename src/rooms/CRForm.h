@@ -17,8 +17,8 @@ class QMenu;
 class TBaseIndicator;
 class TCanvas;
 class TCRForm;
-class TMainForm;
 class TResizer;
+class TRoomHost;
 
 // The client area of a room: draws the grid, the frames' images, the handles
 // and the drag outline into its image, and hands its mouse to the room.
@@ -50,11 +50,11 @@ class TCRForm : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TCRForm(TMainForm &main);
+    explicit TCRForm(TRoomHost &host);
     ~TCRForm() override;
     Q_DISABLE_COPY(TCRForm)
 
-    TMainForm &Main() const { return m_main; }
+    TRoomHost &Host() const { return m_host; }
     TRoomClient *Client() const { return m_client; }
 
     QString Caption() const { return windowTitle(); }
@@ -141,6 +141,22 @@ public:
     QAction *Paste2 = nullptr;
     QMenu *PopupMenu = nullptr;
 
+signals:
+    // An instrument was placed, pasted or read into the room (it is the last one).
+    void instrumentAdded(TBaseIndicator *instrument);
+    // The instrument is about to leave the room; it still has its number.
+    void instrumentRemoving(TBaseIndicator *instrument);
+    // Instrument number `index` has left the room.
+    void instrumentRemoved(int index);
+    // A placing click used the armed tool.
+    void instrumentPlaced();
+    // The "Св&язь" command for an instrument of the room.
+    void linkRequested(TBaseIndicator *instrument);
+    // The room became the active window.
+    void activated();
+    // The room agreed to close and leaves the project.
+    void closing();
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -165,7 +181,7 @@ private:
     // Takes frame `index` to its instrument's bounds with a new image.
     void retakeFrame(int index, bool live, bool placeFirst);
 
-    TMainForm &m_main;
+    TRoomHost &m_host;
     TRoomClient *m_client = nullptr;
     QLabel *m_statusMode = nullptr;
     QLabel *m_statusCount = nullptr;

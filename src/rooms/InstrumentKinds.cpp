@@ -1,54 +1,103 @@
 #include "InstrumentKinds.h"
 
 #include "instruments/ControlKey.h"
-#include "instruments/IndicatorBar.h"
 #include "instruments/Edit.h"
+#include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorLabel.h"
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
-#include "instruments/SpinButton.h"
 #include "instruments/SoundAlarm.h"
+#include "instruments/SpinButton.h"
 #include "instruments/TimerSpeedButton.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/MediaPlayer.h"
 
-std::unique_ptr<TBaseIndicator> CreateInstrumentOfKind(int kind)
+namespace {
+
+template <typename T>
+std::unique_ptr<TBaseIndicator> Make()
 {
-    switch (kind) {
-    case 1:
-        return std::make_unique<TIndicatorLabel>();
-    case 2:
-        return std::make_unique<TIndicatorBar>();
-    case 3:
-        return std::make_unique<TControlKey>();
-    case 4:
-        return std::make_unique<TIndicatorLed>();
-    case 5:
-        return std::make_unique<TIndicatorTrackBar>();
-    case 6:
-        return std::make_unique<TIndicatorEdit>();
-    case 10:
-        return std::make_unique<TSoundAlarm>();
-    default:
-        return nullptr;
-    }
+    return std::make_unique<T>();
+}
+
+// The track bar's step buttons: read back and discarded, never created here.
+void TrackBarParts(TClassRegistry &classes)
+{
+    classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
+}
+
+// Written inside the numeric edit; read back and discarded, never created here.
+void EditParts(TClassRegistry &classes)
+{
+    classes.RegisterClass(TEdit::staticMetaObject);
+    classes.RegisterClass(TSpinButton::staticMetaObject);
+}
+
+// Named by files saved while an alarm was playing; never created here.
+void AlarmParts(TClassRegistry &classes)
+{
+    classes.RegisterClass(TMediaPlayer::staticMetaObject);
+}
+
+using K = TInstrumentKind;
+
+const QList<TInstrumentKind> Kinds = {
+    {1, "TIndicatorLabel", "Числовой индикатор", K::DisplayToolBar, "label", 1, &TIndicatorLabel::staticMetaObject, Make<TIndicatorLabel>, nullptr},
+    {2, "TIndicatorBar", "Шкальный индикатор", K::DisplayToolBar, "bar", 2, &TIndicatorBar::staticMetaObject, Make<TIndicatorBar>, nullptr},
+    {4, "TIndicatorLed", "Светодиод", K::DisplayToolBar, "led", 3, &TIndicatorLed::staticMetaObject, Make<TIndicatorLed>, nullptr},
+    {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, nullptr, nullptr, nullptr},
+    {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts},
+    {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, nullptr, nullptr, nullptr},
+    {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, nullptr, nullptr, nullptr},
+    {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr},
+    {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts},
+    {6, "TIndicatorEdit", "Числовой ввод", K::ControlToolBar, "edit", 9, &TIndicatorEdit::staticMetaObject, Make<TIndicatorEdit>, EditParts},
+    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+const QList<TInstrumentKind> &InstrumentKinds()
+{
+    return Kinds;
+}
+
+const TInstrumentKind *KindOfTag(int tag)
+{
+    for (const TInstrumentKind &kind : Kinds)
+        if (kind.Tag == tag)
+            return &kind;
+    return nullptr;
+}
+
+const TInstrumentKind *KindOfClass(const QString &className)
+{
+    for (const TInstrumentKind &kind : Kinds)
+        if (className == QLatin1String(kind.ClassName))
+            return &kind;
+    return nullptr;
+}
+
+std::unique_ptr<TBaseIndicator> CreateInstrumentOfKind(int tag)
+{
+    const TInstrumentKind *kind = KindOfTag(tag);
+    return kind && kind->Create ? kind->Create() : nullptr;
 }
 
 void RegisterInstrumentClasses(TClassRegistry &classes)
 {
-    classes.RegisterClass<TIndicatorLabel>();
-    classes.RegisterClass<TIndicatorBar>();
-    classes.RegisterClass<TIndicatorTrackBar>();
-    // The track bar's step buttons: read back and discarded, never created here.
-    classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
-    classes.RegisterClass<TIndicatorEdit>();
-    // Written inside the numeric edit; read back and discarded, never created here.
-    classes.RegisterClass(TEdit::staticMetaObject);
-    classes.RegisterClass(TSpinButton::staticMetaObject);
-    classes.RegisterClass<TIndicatorLed>();
-    classes.RegisterClass<TControlKey>();
-    classes.RegisterClass<TSoundAlarm>();
-    // Named by files saved while an alarm was playing; never created here.
-    classes.RegisterClass(TMediaPlayer::staticMetaObject);
+    for (const TInstrumentKind &kind : Kinds) {
+        if (!kind.Meta)
+            continue;
+        classes.RegisterClass(*kind.Meta, [create = kind.Create] { return std::unique_ptr<QObject>(create()); });
+        if (kind.RegisterParts)
+            kind.RegisterParts(classes);
+    }
+}
+
+int SelectIndicator(const QString &className)
+{
+    const TInstrumentKind *kind = KindOfClass(className);
+    return kind ? kind->TreeImage : 0;
 }

@@ -1,5 +1,6 @@
-#include "app/MainForm.h"
 #include "instruments/IndicatorLabel.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
@@ -64,11 +65,11 @@ void TestCommandLine::init()
 QString TestCommandLine::makeProject()
 {
     TScopedScriptedDialogs dialogs;
-    TMainForm main;
-    main.ProgramDir = m_dir->path() + QLatin1Char('/');
-    main.CreateDefaultOutInFiles();
+    TProject project;
+    project.ProgramDir = m_dir->path() + QLatin1Char('/');
+    project.Exchange().CreateDefaultOutInFiles();
     for (const QString &name : {QStringLiteral("Панель 1"), QStringLiteral("Панель 2")}) {
-        TCRForm *room = main.CreateNewControlRoom(name);
+        TCRForm *room = project.CreateNewControlRoom(name);
         auto label = std::make_unique<TIndicatorLabel>();
         label->setLeft(20);
         label->setTop(30);
@@ -76,8 +77,8 @@ QString TestCommandLine::makeProject()
         room->InsertIndicator(std::move(label));
     }
     const QString path = m_dir->filePath(QStringLiteral("station.cp"));
-    const bool saved = main.SaveProjectTo(path);
-    main.setProjectFileName(QString());
+    const bool saved = project.SaveProjectTo(path);
+    project.setProjectFileName(QString());
     return saved ? path : QString();
 }
 

@@ -15,6 +15,8 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSet>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 
 #include <functional>
@@ -74,11 +76,11 @@ int currentRow(const TLinkForm &dialog)
     return dialog.ExistingLV->indexOfTopLevelItem(dialog.ExistingLV->currentItem());
 }
 
-QStringList childTexts(const QTreeWidgetItem *node)
+QStringList childTexts(const QStandardItem *node)
 {
     QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
+    for (int i = 0; node && i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
     return texts;
 }
 
@@ -95,7 +97,7 @@ std::optional<TLinkList> parseLinks(const QString &text)
     return links;
 }
 
-TLinkList linksOf(const QTreeWidgetItem *input)
+TLinkList linksOf(const QStandardItem *input)
 {
     return Variables::InputLinks(input).value_or(TLinkList());
 }
@@ -179,20 +181,30 @@ private:
     TCRForm *newRoom();
     template<typename T>
     T *place(TCRForm *room);
-    // A dialog over the main window's lists, as a room would set it up.
+    // A dialog over the project's lists, as a room would set it up.
     std::unique_ptr<TLinkForm> newDialog(TBaseIndicator::TControlMode mode, bool recorder = false);
     // Shows the dialog (which activates it) as the modal run would.
     void showDialog(TLinkForm &dialog);
     // Runs the room's command with `script` as the user.
     void run(TCRForm *room, TBaseIndicator *instrument, const Script &script);
-    QTreeWidgetItem *input(int number) const { return m_main->InListView->topLevelItem(number); }
-    QTreeWidgetItem *output(int number) const { return m_main->OutListView->topLevelItem(number); }
-    double *inputSlot(int number) const { return m_main->InValues[size_t(number)].get(); }
+    QStandardItem *input(int number) const { return m_project->Inputs()->item(number); }
+    QStandardItem *output(int number) const { return m_project->Outputs()->item(number); }
+    double *inputSlot(int number) const { return m_project->InValues[size_t(number)].get(); }
 
 };
 
+// The dialog by itself needs only the project; the room's command runs in
+// the station, on rooms made by its menu command.
 void TestLinkForm::init()
 {
+    static const QSet<QByteArray> stationTests{
+        "runHandsTheDialogTheInstrumentsPlace", "sharedInputSurvivesOkWithoutChanges",
+        "clickingAnotherInputMovesTheDisplay", "controlInstrumentCarriesSeveralOutputs", "rightClickUnlinksAnOutput",
+        "addedVariableStaysUnlinkedAfterCancel", "addedInputCanBeLinkedAtOnce", "roomClosedWhileTheDialogIsOpen"};
+    if (!stationTests.contains(QTest::currentTestFunction())) {
+        startProject();
+        return;
+    }
     startStation();
     m_main->show();
 }
@@ -207,7 +219,7 @@ TCRForm *TestLinkForm::newRoom()
     m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Accepted); };
     m_main->NewControlRoom1Click();
     m_dialogs->ExecHandler = nullptr;
-    return m_main->Rooms.isEmpty() ? nullptr : m_main->Rooms.last().data();
+    return m_project->Rooms.isEmpty() ? nullptr : m_project->Rooms.last().data();
 }
 
 // Placed as if read from a file: no variable of its own, each test links what it needs.
@@ -216,15 +228,15 @@ T *TestLinkForm::place(TCRForm *room)
 {
     auto owned = std::make_unique<T>();
     T *instrument = owned.get();
-    m_main->Loading = true;
+    m_project->Loading = true;
     room->InsertIndicator(std::move(owned));
-    m_main->Loading = false;
+    m_project->Loading = false;
     return instrument;
 }
 
 std::unique_ptr<TLinkForm> TestLinkForm::newDialog(TBaseIndicator::TControlMode mode, bool recorder)
 {
-    auto dialog = std::make_unique<TLinkForm>(*m_main);
+    auto dialog = std::make_unique<TLinkForm>(*m_project);
     dialog->Mode = mode;
     dialog->Recorder = recorder;
     dialog->Room = 1;
@@ -246,7 +258,7 @@ void TestLinkForm::run(TCRForm *room, TBaseIndicator *instrument, const Script &
         script(dialog);
         return dialog.result();
     };
-    TLinkForm::Run(*room, instrument);
+    TLinkForm::Run(*m_project, *room, instrument);
     m_dialogs->ExecHandler = nullptr;
 }
 
@@ -374,14 +386,13 @@ void TestLinkForm::activationMarksTheLinkedEntries()
     for (const QString &text : links) {
         const std::optional<TLinkList> records = parseLinks(text);
         if (control) {
-            m_main->AddOutPut();
-            QTreeWidgetItem *entry = m_main->OutListView->topLevelItem(m_main->OutListView->topLevelItemCount() - 1);
+            m_project->AddOutPut();
+            QStandardItem *entry = m_project->Outputs()->item(m_project->Outputs()->rowCount() - 1);
             if (records)
                 Variables::setOutputLink(entry, records->value(0));
         } else {
-            m_main->AddInput();
-            Variables::setInputLinks(m_main->InListView->topLevelItem(m_main->InListView->topLevelItemCount() - 1),
-                                     records);
+            m_project->AddInput();
+            Variables::setInputLinks(m_project->Inputs()->item(m_project->Inputs()->rowCount() - 1), records);
         }
     }
 
@@ -404,10 +415,10 @@ void TestLinkForm::activationCopiesTheListOfTheInstrumentsDirection()
 {
     QFETCH(bool, control);
 
-    m_main->AddInput();
-    m_main->AddInput();
+    m_project->AddInput();
+    m_project->AddInput();
     Variables::setSubItems(input(1), {QStringLiteral("No links"), QStringLiteral("Панель 1/TIndicatorLabel")});
-    m_main->AddOutPut();
+    m_project->AddOutPut();
     Variables::setSubItems(output(0), {QStringLiteral("Котельная/TControlKey")});
 
     const auto dialog = newDialog(control ? TBaseIndicator::Control : TBaseIndicator::Indicator);
@@ -415,21 +426,21 @@ void TestLinkForm::activationCopiesTheListOfTheInstrumentsDirection()
     dialog->AddToolButtonClick();
     dialog->FormActivate();
 
-    const QTreeWidget *source = control ? m_main->OutListView : m_main->InListView;
-    QCOMPARE(dialog->EntryCount(), source->topLevelItemCount());
+    const QStandardItemModel *source = control ? m_project->Outputs() : m_project->Inputs();
+    QCOMPARE(dialog->EntryCount(), source->rowCount());
     for (int row = 0; row < dialog->EntryCount(); ++row) {
         const QTreeWidgetItem *entry = dialog->ExistingLV->topLevelItem(row);
-        QCOMPARE(dialog->EntryName(row), Variables::Name(source->topLevelItem(row)));
-        QCOMPARE(entry->text(0), Variables::Name(source->topLevelItem(row)));
+        QCOMPARE(dialog->EntryName(row), Variables::Name(source->item(row)));
+        QCOMPARE(entry->text(0), Variables::Name(source->item(row)));
         // The second column shows the first sub-item only.
-        QCOMPARE(entry->text(1), Variables::SubItems(source->topLevelItem(row)).value(0));
+        QCOMPARE(entry->text(1), Variables::SubItems(source->item(row)).value(0));
     }
 }
 
 void TestLinkForm::activationRunsOncePerShowing()
 {
-    m_main->AddInput();
-    m_main->AddInput();
+    m_project->AddInput();
+    m_project->AddInput();
     Variables::setInputLinks(input(0), TLinkList{{1, 0}});
 
     const auto dialog = newDialog(TBaseIndicator::Indicator);
@@ -497,7 +508,7 @@ void TestLinkForm::leftClicks()
 
     const bool control = mode == 1;
     for (int i = 0; i < before.size(); ++i)
-        control ? m_main->AddOutPut() : m_main->AddInput();
+        control ? m_project->AddOutPut() : m_project->AddInput();
     const auto dialog = newDialog(control ? TBaseIndicator::Control : TBaseIndicator::Indicator, mode == 2);
     showDialog(*dialog);
     setMarks(*dialog, before);
@@ -534,7 +545,7 @@ void TestLinkForm::rightClicks()
     QFETCH(QString, after);
 
     for (int i = 0; i < 3; ++i)
-        control ? m_main->AddOutPut() : m_main->AddInput();
+        control ? m_project->AddOutPut() : m_project->AddInput();
     const auto dialog = newDialog(control ? TBaseIndicator::Control : TBaseIndicator::Indicator);
     showDialog(*dialog);
     setMarks(*dialog, QStringLiteral("x.x"));
@@ -545,7 +556,7 @@ void TestLinkForm::rightClicks()
 void TestLinkForm::rightClickLeavesNothingForTheNextClickToMark()
 {
     for (int i = 0; i < 2; ++i)
-        m_main->AddOutPut();
+        m_project->AddOutPut();
     const auto dialog = newDialog(TBaseIndicator::Control);
     showDialog(*dialog);
     setMarks(*dialog, QStringLiteral("x."));
@@ -572,18 +583,18 @@ void TestLinkForm::addingAVariable()
     QFETCH(QString, expected);
 
     // The names "X" and "X2" leave "X1" free: the first free name, not a count.
-    QTreeWidget *list = control ? m_main->OutListView : m_main->InListView;
+    QStandardItemModel *list = control ? m_project->Outputs() : m_project->Inputs();
     for (int i = 0; i < 2; ++i)
-        control ? m_main->AddOutPut() : m_main->AddInput();
-    Variables::setName(list->topLevelItem(1), (control ? QStringLiteral("Output") : QStringLiteral("Input")) + "2");
+        control ? m_project->AddOutPut() : m_project->AddInput();
+    Variables::setName(list->item(1), (control ? QStringLiteral("Output") : QStringLiteral("Input")) + "2");
 
     const auto dialog = newDialog(control ? TBaseIndicator::Control : TBaseIndicator::Indicator);
     showDialog(*dialog);
     QTest::mouseClick(dialog->AddToolButton, Qt::LeftButton);
 
-    QCOMPARE(list->topLevelItemCount(), 3);
-    QCOMPARE(Variables::Name(list->topLevelItem(2)), expected);
-    QCOMPARE(control ? m_main->OutValues.size() : m_main->InValues.size(), size_t(3));
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(Variables::Name(list->item(2)), expected);
+    QCOMPARE(control ? m_project->OutValues.size() : m_project->InValues.size(), size_t(3));
     QCOMPARE(dialog->EntryCount(), 3);
     QCOMPARE(dialog->EntryName(2), expected);
     QCOMPARE(dialog->ExistingLV->topLevelItem(2)->text(1), QStringLiteral("No links"));
@@ -669,10 +680,10 @@ void TestLinkForm::sharedInputSurvivesOkWithoutChanges()
 
     TCRForm *room = newRoom();
     TIndicatorLabel *labels[] = {place<TIndicatorLabel>(room), place<TIndicatorLabel>(room)};
-    m_main->AddInput();
-    m_main->AddInput();
+    m_project->AddInput();
+    m_project->AddInput();
     for (TIndicatorLabel *label : labels)
-        m_main->MakeLink(input(0), label);
+        m_project->MakeLink(input(0), label);
 
     QString shownMarks;
     run(room, labels[which], [&](TLinkForm &dialog) {
@@ -687,7 +698,7 @@ void TestLinkForm::sharedInputSurvivesOkWithoutChanges()
     QVERIFY(linksOf(input(1)).isEmpty());
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(labels[i]->ValueSlot(), inputSlot(0));
-        QCOMPARE(childTexts(m_main->InstrumentNode(1, i)), QStringList(QStringLiteral("Input")));
+        QCOMPARE(childTexts(m_project->InstrumentNode(1, i)), QStringList(QStringLiteral("Input")));
     }
 }
 
@@ -704,9 +715,9 @@ void TestLinkForm::clickingAnotherInputMovesTheDisplay()
 
     TCRForm *room = newRoom();
     TIndicatorLabel *label = place<TIndicatorLabel>(room);
-    m_main->AddInput();
-    m_main->AddInput();
-    m_main->MakeLink(input(0), label);
+    m_project->AddInput();
+    m_project->AddInput();
+    m_project->MakeLink(input(0), label);
 
     QString clickedMarks;
     run(room, label, [&](TLinkForm &dialog) {
@@ -719,7 +730,7 @@ void TestLinkForm::clickingAnotherInputMovesTheDisplay()
     QCOMPARE(linksOf(input(now)), TLinkList({{1, 0}}));
     QVERIFY(linksOf(input(1 - now)).isEmpty());
     QCOMPARE(label->ValueSlot(), inputSlot(now));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList(Variables::Name(input(now))));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList(Variables::Name(input(now))));
 }
 
 void TestLinkForm::controlInstrumentCarriesSeveralOutputs()
@@ -728,8 +739,8 @@ void TestLinkForm::controlInstrumentCarriesSeveralOutputs()
     place<TIndicatorLabel>(room);
     TControlProbe *key = place<TControlProbe>(room);
     for (int i = 0; i < 3; ++i)
-        m_main->AddOutPut();
-    m_main->MakeLink(output(0), key);
+        m_project->AddOutPut();
+    m_project->MakeLink(output(0), key);
 
     QString shownMarks;
     run(room, key, [&](TLinkForm &dialog) {
@@ -741,9 +752,9 @@ void TestLinkForm::controlInstrumentCarriesSeveralOutputs()
     QCOMPARE(shownMarks, QStringLiteral("x.."));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(Variables::OutputLink(output(i)), std::optional<TLinkRecord>(TLinkRecord{1, 1}));
-        QCOMPARE(m_main->OutValues[size_t(i)], key->ValueSlot());
+        QCOMPARE(m_project->OutValues[size_t(i)], key->ValueSlot());
     }
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 1)),
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)),
              QStringList({QStringLiteral("Output"), QStringLiteral("Output1"), QStringLiteral("Output2")}));
     QCOMPARE(key->Hint(), QStringLiteral("Output/Output1/Output2"));
 }
@@ -753,8 +764,8 @@ void TestLinkForm::rightClickUnlinksAnOutput()
     TCRForm *room = newRoom();
     TControlProbe *key = place<TControlProbe>(room);
     for (int i = 0; i < 2; ++i) {
-        m_main->AddOutPut();
-        m_main->MakeLink(output(i), key);
+        m_project->AddOutPut();
+        m_project->MakeLink(output(i), key);
     }
 
     run(room, key, [&](TLinkForm &dialog) {
@@ -762,10 +773,10 @@ void TestLinkForm::rightClickUnlinksAnOutput()
         QTest::mouseClick(dialog.ToolButton4, Qt::LeftButton);
     });
     QCOMPARE(Variables::OutputLink(output(0)), std::nullopt);
-    QCOMPARE(m_main->OutValues[0], nullptr);
+    QCOMPARE(m_project->OutValues[0], nullptr);
     QCOMPARE(Variables::OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));
-    QCOMPARE(m_main->OutValues[1], key->ValueSlot());
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList(QStringLiteral("Output1")));
+    QCOMPARE(m_project->OutValues[1], key->ValueSlot());
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList(QStringLiteral("Output1")));
 }
 
 void TestLinkForm::addedVariableStaysUnlinkedAfterCancel_data()
@@ -782,9 +793,9 @@ void TestLinkForm::addedVariableStaysUnlinkedAfterCancel()
     TCRForm *room = newRoom();
     TBaseIndicator *instrument = control ? static_cast<TBaseIndicator *>(place<TControlProbe>(room))
                                          : place<TIndicatorLabel>(room);
-    QTreeWidget *list = control ? m_main->OutListView : m_main->InListView;
-    control ? m_main->AddOutPut() : m_main->AddInput();
-    m_main->MakeLink(list->topLevelItem(0), instrument);
+    QStandardItemModel *list = control ? m_project->Outputs() : m_project->Inputs();
+    control ? m_project->AddOutPut() : m_project->AddInput();
+    m_project->MakeLink(list->item(0), instrument);
     double *const slot = instrument->ValueSlot();
 
     run(room, instrument, [&](TLinkForm &dialog) {
@@ -792,28 +803,28 @@ void TestLinkForm::addedVariableStaysUnlinkedAfterCancel()
         click(dialog, Qt::LeftButton, 1, Spot::Name);
         QTest::mouseClick(dialog.ToolButton3, Qt::LeftButton);
     });
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QTreeWidgetItem *added = list->topLevelItem(1);
+    QCOMPARE(list->rowCount(), 2);
+    QStandardItem *added = list->item(1);
     QCOMPARE(Variables::Name(added), control ? QStringLiteral("Output1") : QStringLiteral("Input1"));
     QCOMPARE(Variables::SubItems(added), QStringList(QStringLiteral("No links")));
     if (control) {
         QCOMPARE(Variables::OutputLink(added), std::nullopt);
-        QCOMPARE(m_main->OutValues.size(), size_t(2));
-        QCOMPARE(m_main->OutValues[1], nullptr);
+        QCOMPARE(m_project->OutValues.size(), size_t(2));
+        QCOMPARE(m_project->OutValues[1], nullptr);
     } else {
         QVERIFY(linksOf(added).isEmpty());
-        QCOMPARE(m_main->InValues.size(), size_t(2));
+        QCOMPARE(m_project->InValues.size(), size_t(2));
     }
     QCOMPARE(instrument->ValueSlot(), slot);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList(Variables::Name(list->topLevelItem(0))));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList(Variables::Name(list->item(0))));
 }
 
 void TestLinkForm::addedInputCanBeLinkedAtOnce()
 {
     TCRForm *room = newRoom();
     TIndicatorLabel *label = place<TIndicatorLabel>(room);
-    m_main->AddInput();
-    m_main->MakeLink(input(0), label);
+    m_project->AddInput();
+    m_project->MakeLink(input(0), label);
 
     run(room, label, [&](TLinkForm &dialog) {
         QTest::mouseClick(dialog.AddToolButton, Qt::LeftButton);
@@ -823,16 +834,16 @@ void TestLinkForm::addedInputCanBeLinkedAtOnce()
     QVERIFY(linksOf(input(0)).isEmpty());
     QCOMPARE(linksOf(input(1)), TLinkList({{1, 0}}));
     QCOMPARE(label->ValueSlot(), inputSlot(1));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList(QStringLiteral("Input1")));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList(QStringLiteral("Input1")));
 }
 
 void TestLinkForm::roomClosedWhileTheDialogIsOpen()
 {
     QPointer<TCRForm> room = newRoom();
     TIndicatorLabel *label = place<TIndicatorLabel>(room);
-    m_main->AddInput();
-    m_main->AddInput();
-    m_main->MakeLink(input(0), label);
+    m_project->AddInput();
+    m_project->AddInput();
+    m_project->MakeLink(input(0), label);
 
     // The modal loop runs events; the room (and with it the dialog and the
     // instrument) may be gone when it returns.
@@ -843,7 +854,7 @@ void TestLinkForm::roomClosedWhileTheDialogIsOpen()
         delete room.data();
         return int(QDialog::Accepted);
     };
-    TLinkForm::Run(*room, label);
+    TLinkForm::Run(*m_project, *room, label);
     QVERIFY(!room);
     QVERIFY(linksOf(input(1)).isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "rooms/InstrumentKinds.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 #include "TestSupport.h"
@@ -18,18 +19,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QStandardItem>
+#include <QTreeView>
 
 #include <iterator>
 #include <memory>
 
 namespace {
 
-QStringList childTexts(const QTreeWidgetItem *node)
+QStringList childTexts(const QStandardItem *node)
 {
     QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
+    for (int i = 0; node && i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
     return texts;
 }
 
@@ -43,11 +45,11 @@ QStringList itemTexts(const QMenu *menu)
 }
 
 // Types a new label into the tree's own editor and commits it with Return.
-void editLabel(QTreeWidget *tree, QTreeWidgetItem *node, const QString &text)
+void editLabel(QTreeView *tree, QStandardItem *node, const QString &text)
 {
     tree->expandAll();
-    tree->setCurrentItem(node);
-    tree->editItem(node, 0);
+    tree->setCurrentIndex(node->index());
+    tree->edit(node->index());
     auto *editor = tree->viewport()->findChild<QLineEdit *>();
     QVERIFY2(editor, "no label editor opened");
     editor->setText(text);
@@ -143,7 +145,7 @@ TCRForm *TestMainForm::newRoom(const QString &name)
         return int(QDialog::Accepted);
     };
     m_main->NewControlRoom1Click();
-    return m_main->Rooms.isEmpty() ? nullptr : m_main->Rooms.last().data();
+    return m_project->Rooms.isEmpty() ? nullptr : m_project->Rooms.last().data();
 }
 
 void TestMainForm::newRoomIsPresetWithTheNextNumber()
@@ -152,18 +154,18 @@ void TestMainForm::newRoomIsPresetWithTheNextNumber()
     newRoom();
     TCRForm *third = newRoom(QStringLiteral("Котельная"));
     QCOMPARE(m_presets, QStringList({QStringLiteral("Панель 1"), QStringLiteral("Панель 2"), QStringLiteral("Панель 3")}));
-    QCOMPARE(m_main->Rooms.size(), 3);
-    QCOMPARE(m_main->Room(3), third);
+    QCOMPARE(m_project->Rooms.size(), 3);
+    QCOMPARE(m_project->Room(3), third);
     QCOMPARE(third->Caption(), QStringLiteral("Котельная"));
-    QCOMPARE(childTexts(m_main->RootNode()),
+    QCOMPARE(childTexts(m_project->RootNode()),
              QStringList({QStringLiteral("Панель 1"), QStringLiteral("Панель 2"), QStringLiteral("Котельная")}));
     QVERIFY(third->isVisible());
 
     // Anything but OK creates nothing.
     m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Rejected); };
     m_main->NewControlRoom1Click();
-    QCOMPARE(m_main->Rooms.size(), 3);
-    QCOMPARE(m_main->RootNode()->childCount(), 3);
+    QCOMPARE(m_project->Rooms.size(), 3);
+    QCOMPARE(m_project->RootNode()->rowCount(), 3);
 }
 
 void TestMainForm::projectNameIsTheFirstFreeOne_data()
@@ -181,14 +183,14 @@ void TestMainForm::projectNameIsTheFirstFreeOne()
     QFETCH(QStringList, existing);
     QFETCH(QString, expected);
     for (const QString &name : existing) {
-        QFile file(m_main->ProgramDir + name);
+        QFile file(m_project->ProgramDir + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     // A name the project already had is replaced too.
-    m_main->setProjectFileName(QStringLiteral("/elsewhere/old.cp"));
+    m_project->setProjectFileName(QStringLiteral("/elsewhere/old.cp"));
     newRoom();
-    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + expected);
-    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
+    QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + expected);
+    QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
 }
 
 void TestMainForm::closingTheSecondOfThreeRooms()
@@ -198,35 +200,35 @@ void TestMainForm::closingTheSecondOfThreeRooms()
     TCRForm *third = newRoom(QStringLiteral("C"));
     m_dialogs->ConfirmAnswers = {TModalResult::mrOk};
     QVERIFY(second->close());
-    QVERIFY(m_main->RoomClosed);
-    QCOMPARE(m_main->CurrentRoom, 2);
+    QVERIFY(m_project->RoomClosed);
+    QCOMPARE(m_project->CurrentRoom, 2);
 
     m_main->FormActivate();
-    QVERIFY(!m_main->RoomClosed);
-    QCOMPARE(m_main->Rooms.size(), 2);
-    QCOMPARE(m_main->Room(1)->Caption(), QStringLiteral("A"));
-    QCOMPARE(m_main->Room(2), third);
-    QCOMPARE(m_main->RoomNumber(third), 2);
-    QCOMPARE(childTexts(m_main->RootNode()), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    QVERIFY(!m_project->RoomClosed);
+    QCOMPARE(m_project->Rooms.size(), 2);
+    QCOMPARE(m_project->Room(1)->Caption(), QStringLiteral("A"));
+    QCOMPARE(m_project->Room(2), third);
+    QCOMPARE(m_project->RoomNumber(third), 2);
+    QCOMPARE(childTexts(m_project->RootNode()), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
 
     // A second activation has nothing left to remove.
     m_main->FormActivate();
-    QCOMPARE(m_main->Rooms.size(), 2);
-    QCOMPARE(m_main->RootNode()->childCount(), 2);
+    QCOMPARE(m_project->Rooms.size(), 2);
+    QCOMPARE(m_project->RootNode()->rowCount(), 2);
 }
 
 void TestMainForm::closeAllRoomsAsksNothing()
 {
     const QPointer<TCRForm> first = newRoom();
     const QPointer<TCRForm> second = newRoom();
-    m_main->CloseAllRooms();
+    m_project->CloseAllRooms();
     QVERIFY(first.isNull());
     QVERIFY(second.isNull());
-    QVERIFY(m_main->Rooms.isEmpty());
-    QVERIFY(!m_main->RoomClosed);
+    QVERIFY(m_project->Rooms.isEmpty());
+    QVERIFY(!m_project->RoomClosed);
     QVERIFY(m_dialogs->texts(QStringLiteral("confirm")).isEmpty());
     // The caller rebuilds the tree.
-    QCOMPARE(m_main->RootNode()->childCount(), 2);
+    QCOMPARE(m_project->RootNode()->rowCount(), 2);
 }
 
 void TestMainForm::treeLabelEditing_data()
@@ -247,61 +249,62 @@ void TestMainForm::treeLabelEditing()
     QFETCH(bool, renamesRoom);
     newRoom(QStringLiteral("Other"));
     TCRForm *room = newRoom(QStringLiteral("Hall"));
-    m_main->CurrentRoom = 2;
-    m_main->AddControl(2, QStringLiteral("TIndicatorBar"));
-    auto *link = new QTreeWidgetItem(m_main->InstrumentNode(2, 0), {QStringLiteral("Input")});
+    m_project->CurrentRoom = 2;
+    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    auto *link = new QStandardItem(QStringLiteral("Input"));
     link->setFlags(link->flags() | Qt::ItemIsEditable);
+    m_project->InstrumentNode(2, 0)->appendRow(link);
 
-    QTreeWidgetItem *nodes[] = {m_main->RootNode(), m_main->RoomNode(2), m_main->InstrumentNode(2, 0), link};
-    QTreeWidgetItem *node = nodes[level];
-    const QString old = node->text(0);
+    QStandardItem *nodes[] = {m_project->RootNode(), m_project->RoomNode(2), m_project->InstrumentNode(2, 0), link};
+    QStandardItem *node = nodes[level];
+    const QString old = node->text();
     editLabel(m_main->ProjectTreeView, node, QStringLiteral("Renamed"));
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(node->text(0), accepted ? QStringLiteral("Renamed") : old);
+    QCOMPARE(node->text(), accepted ? QStringLiteral("Renamed") : old);
     QCOMPARE(room->Caption(), renamesRoom ? QStringLiteral("Renamed") : QStringLiteral("Hall"));
-    QCOMPARE(m_main->Room(1)->Caption(), QStringLiteral("Other"));
+    QCOMPARE(m_project->Room(1)->Caption(), QStringLiteral("Other"));
 }
 
 void TestMainForm::instrumentNodesFollowTheRooms()
 {
     newRoom();
     newRoom();
-    m_main->CurrentRoom = 2;
-    m_main->AddControl(1, QStringLiteral("TIndicatorLabel"));
-    m_main->AddControl(3, QStringLiteral("TControlKey"));
-    m_main->AddControl(2, QStringLiteral("TIndicatorBar"));
-    QCOMPARE(m_main->RoomNode(1)->childCount(), 0);
-    QCOMPARE(childTexts(m_main->RoomNode(2)),
+    m_project->CurrentRoom = 2;
+    m_project->AddControl(1, QStringLiteral("TIndicatorLabel"));
+    m_project->AddControl(3, QStringLiteral("TControlKey"));
+    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    QCOMPARE(m_project->RoomNode(1)->rowCount(), 0);
+    QCOMPARE(childTexts(m_project->RoomNode(2)),
              QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TControlKey"), QStringLiteral("TIndicatorBar")}));
-    new QTreeWidgetItem(m_main->InstrumentNode(2, 1), {QStringLiteral("Output")});
+    m_project->InstrumentNode(2, 1)->appendRow(new QStandardItem(QStringLiteral("Output")));
 
-    m_main->DelControl(2, 1);
-    QCOMPARE(childTexts(m_main->RoomNode(2)), QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TIndicatorBar")}));
+    m_project->DelControl(2, 1);
+    QCOMPARE(childTexts(m_project->RoomNode(2)), QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TIndicatorBar")}));
     // Numbers that name nothing are ignored.
-    m_main->DelControl(2, 5);
-    m_main->DelControl(7, 0);
-    m_main->DelControl(0, 0);
-    QCOMPARE(m_main->RoomNode(2)->childCount(), 2);
+    m_project->DelControl(2, 5);
+    m_project->DelControl(7, 0);
+    m_project->DelControl(0, 0);
+    QCOMPARE(m_project->RoomNode(2)->rowCount(), 2);
 }
 
 void TestMainForm::doubleClickSelectsTheInstrument()
 {
     TCRForm *room = newRoom();
-    m_main->CurrentRoom = 1;
+    m_project->CurrentRoom = 1;
     room->InsertIndicator(std::make_unique<TIndicatorLabel>());
     room->InsertIndicator(std::make_unique<TIndicatorLabel>());
-    QCOMPARE(m_main->RoomNode(1)->childCount(), 2);
+    QCOMPARE(m_project->RoomNode(1)->rowCount(), 2);
     room->hide();
 
-    m_main->ProjectTreeView->setCurrentItem(m_main->InstrumentNode(1, 1));
+    m_main->ProjectTreeView->setCurrentIndex(m_project->InstrumentNode(1, 1)->index());
     m_main->ProjectTreeViewDblClick();
     QCOMPARE(room->SelectedIndex, 1);
     QVERIFY(room->isVisible());
 
     room->hide();
-    m_main->ProjectTreeView->setCurrentItem(m_main->RoomNode(1));
+    m_main->ProjectTreeView->setCurrentIndex(m_project->RoomNode(1)->index());
     m_main->ProjectTreeViewDblClick();
     QVERIFY(room->isVisible());
 }
@@ -328,7 +331,7 @@ void TestMainForm::selectIndicator()
 {
     QFETCH(QString, className);
     QFETCH(int, image);
-    QCOMPARE(TMainForm::SelectIndicator(className), image);
+    QCOMPARE(SelectIndicator(className), image);
 }
 
 void TestMainForm::closeQuery_data()
@@ -352,15 +355,15 @@ void TestMainForm::closeQuery()
 
     QCOMPARE(m_main->close(), closes);
     QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")),
-             QStringList(QStringLiteral("Сохранить существующий проект? ") + m_main->ProjectFileName));
+             QStringList(QStringLiteral("Сохранить существующий проект? ") + m_project->ProjectFileName));
     QCOMPARE(m_main->isVisible(), !closes);
-    QCOMPARE(QFile::exists(m_main->ProjectFileName), saved);
+    QCOMPARE(QFile::exists(m_project->ProjectFileName), saved);
     QCOMPARE(room->Controlling, saved);
 }
 
 void TestMainForm::closeQueryStaysWhenTheFileCannotBeCreated()
 {
-    m_main->setProjectFileName(m_dir->filePath(QStringLiteral("no/such/dir/p.cp")));
+    m_project->setProjectFileName(m_dir->filePath(QStringLiteral("no/such/dir/p.cp")));
     m_dialogs->ConfirmAnswers = {TModalResult::mrYes};
     QVERIFY(!m_main->close());
     QVERIFY(m_main->isVisible());
@@ -369,9 +372,9 @@ void TestMainForm::closeQueryStaysWhenTheFileCannotBeCreated()
 
 void TestMainForm::noQuestionWithoutAProject()
 {
-    m_main->DisplayTimer->start();
+    m_exchange->DisplayTimer->start();
     m_main->Exit1Click();
-    QVERIFY(!m_main->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->DisplayTimer->isActive());
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_dialogs->History.isEmpty());
 }

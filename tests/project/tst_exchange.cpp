@@ -164,26 +164,26 @@ void TestExchange::cleanup()
 
 TCRForm *TestExchange::addRoom()
 {
-    return m_main->CreateNewControlRoom(QStringLiteral("Панель %1").arg(m_main->Rooms.size() + 1));
+    return m_project->CreateNewControlRoom(QStringLiteral("Панель %1").arg(m_project->Rooms.size() + 1));
 }
 
 // Instruments come in as a project file brings them, without variables of
 // their own; each test links them by hand.
 TIndicatorLabel *TestExchange::addLabel(TCRForm *room, int input)
 {
-    m_main->Loading = true;
+    m_project->Loading = true;
     room->InsertIndicator(std::make_unique<TIndicatorLabel>());
-    m_main->Loading = false;
+    m_project->Loading = false;
     auto *label = static_cast<TIndicatorLabel *>(room->Instrument(room->InstrumentCount() - 1));
-    label->setValueSlot(m_main->InValues[size_t(input)].get());
+    label->setValueSlot(m_project->InValues[size_t(input)].get());
     return label;
 }
 
 TTestControl *TestExchange::addControl(TCRForm *room, double value)
 {
-    m_main->Loading = true;
+    m_project->Loading = true;
     room->InsertIndicator(std::make_unique<TTestControl>());
-    m_main->Loading = false;
+    m_project->Loading = false;
     auto *control = static_cast<TTestControl *>(room->Instrument(room->InstrumentCount() - 1));
     control->WriteCurrent(value);
     return control;
@@ -191,16 +191,16 @@ TTestControl *TestExchange::addControl(TCRForm *room, double value)
 
 int TestExchange::addInput(double value)
 {
-    m_main->AddInput();
-    *m_main->InValues.back() = value;
-    return int(m_main->InValues.size()) - 1;
+    m_project->AddInput();
+    *m_project->InValues.back() = value;
+    return int(m_project->InValues.size()) - 1;
 }
 
 int TestExchange::addOutput(double *slot)
 {
-    m_main->AddOutPut();
-    m_main->OutValues.back() = slot;
-    return int(m_main->OutValues.size()) - 1;
+    m_project->AddOutPut();
+    m_project->OutValues.back() = slot;
+    return int(m_project->OutValues.size()) - 1;
 }
 
 QList<TView> TestExchange::designViews() const
@@ -232,19 +232,19 @@ void TestExchange::startWithoutFilesRunsOnlyTheDisplay()
     const int input = addInput(4.5);
     TIndicatorLabel *label = addLabel(addRoom(), input);
 
-    m_main->StartExchange();
-    QVERIFY(m_main->ExchangeRunning);
-    QVERIFY(m_main->DisplayTimer->isActive());
-    QVERIFY(m_main->ExchangeTimer->isActive());
+    m_exchange->StartExchange();
+    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(m_exchange->ExchangeTimer->isActive());
 
-    m_main->OutputsChanged = true;
-    m_main->ExchangeTimerTimer();
-    QVERIFY(!m_main->ExchangeBusy);
-    QCOMPARE(*m_main->InValues[size_t(input)], 4.5);
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
+    QVERIFY(!m_exchange->ExchangeBusy);
+    QCOMPARE(*m_project->InValues[size_t(input)], 4.5);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 
     QCOMPARE(label->Current(), 0.0);
-    m_main->DisplayTimerTimer();
+    m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 4.5);
 }
 
@@ -266,7 +266,7 @@ void TestExchange::startCompactsTheWindow()
     m_main->AutomationStarted = automation;
     const QSize before = m_main->size();
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
 
     QCOMPARE(m_main->RunTollBar->isVisible(), !automation);
     QCOMPARE(m_main->RunToolBar1->isChecked(), !automation);
@@ -282,7 +282,7 @@ void TestExchange::startCompactsTheWindow()
     QCOMPARE(m_main->SavedWidth, before.width());
     QVERIFY(room->Controlling);
     QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
-    QVERIFY(m_main->ExchangeRunning);
+    QVERIFY(m_exchange->ExchangeRunning);
 }
 
 void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize_data()
@@ -301,12 +301,12 @@ void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize()
     QFETCH(QSize, second);
     QFETCH(QSize, remembered);
     QCOMPARE(m_main->size(), QSize(460, 330));
-    m_main->StartExchange();
-    m_main->StopExchange();
+    m_exchange->StartExchange();
+    m_exchange->StopExchange();
     m_main->resize(second);
     QCOMPARE(m_main->size(), second);
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
     QCOMPARE(QSize(m_main->SavedWidth, m_main->SavedHeight), remembered);
 }
 
@@ -330,17 +330,17 @@ void TestExchange::streamStartFailsOnAMissingFile()
     TCRForm *room = addRoom();
     const int output = addOutput(addControl(room, 9.0)->ValueSlot());
     const int input = addInput();
-    m_main->OutFiles = {{path("out.dat"), {output}}};
-    m_main->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->OutFiles = {{path("out.dat"), {output}}};
+    m_exchange->InFiles = {{path("in.dat"), {input}}};
     const QSize before = m_main->size();
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
 
-    QVERIFY(!m_main->ExchangeRunning);
-    QVERIFY(!m_main->DisplayTimer->isActive());
-    QVERIFY(!m_main->ExchangeTimer->isActive());
-    QVERIFY(m_main->OutHandles.empty());
-    QVERIFY(m_main->InHandles.empty());
+    QVERIFY(!m_exchange->ExchangeRunning);
+    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->OutHandles.empty());
+    QVERIFY(m_exchange->InHandles.empty());
     QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Старт"));
     QVERIFY(m_main->RunBtn->isEnabled());
     QVERIFY(!m_main->StopBtn->isEnabled());
@@ -358,27 +358,27 @@ void TestExchange::streamStartFailsOnAMissingFile()
 
 void TestExchange::dosModeStartsWithMissingFiles()
 {
-    m_main->DosMode = true;
+    m_exchange->DosMode = true;
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
     const int input = addInput(2.5);
-    m_main->OutFiles = {{path("out.dat"), {output}}};
-    m_main->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->OutFiles = {{path("out.dat"), {output}}};
+    m_exchange->InFiles = {{path("in.dat"), {input}}};
 
-    m_main->StartExchange();
-    QVERIFY(m_main->ExchangeRunning);
-    m_main->OutputsChanged = true;
-    m_main->ExchangeTimerTimer();
+    m_exchange->StartExchange();
+    QVERIFY(m_exchange->ExchangeRunning);
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
     QVERIFY(!QFile::exists(path("out.dat")));
     QVERIFY(!QFile::exists(path("in.dat")));
-    QCOMPARE(*m_main->InValues[size_t(input)], 2.5);
+    QCOMPARE(*m_project->InValues[size_t(input)], 2.5);
 
     // Once the files are there, the next tick uses them.
     writeFile(path("out.dat"), {});
     writeFile(path("in.dat"), exchangeBytes({4.0}));
-    m_main->OutputsChanged = true;
-    m_main->ExchangeTimerTimer();
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
     QCOMPARE(readFile(path("out.dat")), exchangeBytes({9.0}));
-    QCOMPARE(*m_main->InValues[size_t(input)], 4.0);
+    QCOMPARE(*m_project->InValues[size_t(input)], 4.0);
 }
 
 void TestExchange::shrunkVarsKeepTheFormerTail_data()
@@ -391,13 +391,13 @@ void TestExchange::shrunkVarsKeepTheFormerTail_data()
 void TestExchange::shrunkVarsKeepTheFormerTail()
 {
     QFETCH(bool, dosMode);
-    m_main->DosMode = dosMode;
+    m_exchange->DosMode = dosMode;
     const QByteArray before = exchangeBytes({1.0, 2.0, 3.0});
     writeFile(path("out.dat"), before);
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
-    m_main->OutFiles = {{path("out.dat"), {output}}};
+    m_exchange->OutFiles = {{path("out.dat"), {output}}};
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
 
     const QByteArray after = readFile(path("out.dat"));
     QCOMPARE(after.size(), 28);
@@ -415,37 +415,37 @@ void TestExchange::startWritesTheControlAndTheDisplayReadsItBack_data()
 void TestExchange::startWritesTheControlAndTheDisplayReadsItBack()
 {
     QFETCH(bool, dosMode);
-    m_main->DosMode = dosMode;
-    m_main->CreateDefaultOutInFiles();
-    const QString file = m_main->ProgramDir + QStringLiteral("000.dat");
+    m_exchange->DosMode = dosMode;
+    m_exchange->CreateDefaultOutInFiles();
+    const QString file = m_project->ProgramDir + QStringLiteral("000.dat");
     TCRForm *room = addRoom();
     // The control gets its output as a placed key would.
     TTestControl *control = addControl(room, 3.25);
-    m_main->AddOutPut();
-    m_main->MakeLink(m_main->OutListView->topLevelItem(0), control);
-    m_main->OutFiles[0].Vars << 0;
+    m_project->AddOutPut();
+    m_project->MakeLink(m_project->Outputs()->item(0), control);
+    m_exchange->OutFiles[0].Vars << 0;
     // A label placed by the operator gets an input of its own in the same file.
     room->InsertIndicator(std::make_unique<TIndicatorLabel>());
     auto *label = static_cast<TIndicatorLabel *>(room->Instrument(1));
-    QCOMPARE(m_main->InFiles[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->InFiles[0].Vars, QList<qint32>{0});
     const int input = 0;
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
     // Count 1, then 3.25 as a little-endian double.
     QCOMPARE(readFile(file), QByteArray::fromHex("01000000" "0000000000000a40"));
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(input)], 3.25);
-    m_main->DisplayTimerTimer();
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(input)], 3.25);
+    m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 3.25);
 
     // The operator moves the control: the next tick writes, the one after reads it back.
     control->WriteCurrent(7.5);
-    QVERIFY(m_main->OutputsChanged);
-    m_main->ExchangeTimerTimer();
+    QVERIFY(m_exchange->OutputsChanged);
+    m_exchange->ExchangeTimerTimer();
     QCOMPARE(readFile(file), exchangeBytes({7.5}));
-    QVERIFY(!m_main->OutputsChanged);
-    m_main->ExchangeTimerTimer();
-    m_main->DisplayTimerTimer();
+    QVERIFY(!m_exchange->OutputsChanged);
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 7.5);
 }
 
@@ -453,12 +453,12 @@ void TestExchange::controlChangesWhileStoppedAreNotNoted()
 {
     writeFile(path("out.dat"), {});
     TTestControl *control = addControl(addRoom(), 1.0);
-    m_main->OutFiles = {{path("out.dat"), {addOutput(control->ValueSlot())}}};
-    m_main->StartExchange();
-    m_main->StopExchange();
+    m_exchange->OutFiles = {{path("out.dat"), {addOutput(control->ValueSlot())}}};
+    m_exchange->StartExchange();
+    m_exchange->StopExchange();
 
     control->WriteCurrent(2.0);
-    QVERIFY(!m_main->OutputsChanged);
+    QVERIFY(!m_exchange->OutputsChanged);
     QCOMPARE(*control->ValueSlot(), 1.0);
     QCOMPARE(readFile(path("out.dat")), exchangeBytes({1.0}));
 }
@@ -473,22 +473,22 @@ void TestExchange::inputFileIsReadIntoTheSlots_data()
 void TestExchange::inputFileIsReadIntoTheSlots()
 {
     QFETCH(bool, dosMode);
-    m_main->DosMode = dosMode;
+    m_exchange->DosMode = dosMode;
     // The count in the file says 7: readers go by their own Vars.
     writeFile(path("in.dat"), exchangeBytes(7, {10.0, 20.0, 30.0}));
     const int first = addInput();
     const int second = addInput(5.0);
     const int third = addInput();
-    m_main->InFiles = {{path("in.dat"), {third, first}}};
+    m_exchange->InFiles = {{path("in.dat"), {third, first}}};
     TIndicatorLabel *label = addLabel(addRoom(), first);
 
-    m_main->StartExchange();
-    m_main->ExchangeTimerTimer();
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
 
-    QCOMPARE(*m_main->InValues[size_t(third)], 10.0);
-    QCOMPARE(*m_main->InValues[size_t(first)], 20.0);
-    QCOMPARE(*m_main->InValues[size_t(second)], 5.0);
-    m_main->DisplayTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(third)], 10.0);
+    QCOMPARE(*m_project->InValues[size_t(first)], 20.0);
+    QCOMPARE(*m_project->InValues[size_t(second)], 5.0);
+    m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 20.0);
 }
 
@@ -507,24 +507,24 @@ void TestExchange::shortInputFile()
 {
     QFETCH(bool, dosMode);
     QFETCH(int, size);
-    m_main->DosMode = dosMode;
+    m_exchange->DosMode = dosMode;
     // Values whose every byte counts, so a partial value shows.
     const QByteArray full = exchangeBytes({0.1, -2.7, 1e300});
     writeFile(path("in.dat"), full.left(size));
     constexpr double before = 7.77;
     for (int i = 0; i < 3; ++i)
         addInput(before);
-    m_main->InFiles = {{path("in.dat"), {0, 1, 2}}};
+    m_exchange->InFiles = {{path("in.dat"), {0, 1, 2}}};
 
-    m_main->StartExchange();
-    m_main->ExchangeTimerTimer();
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
 
     for (int j = 0; j < 3; ++j) {
         // The bytes the file holds of value j replace the low-order bytes of the old value.
         QByteArray expected = valueBytes(before);
         const QByteArray present = full.left(size).mid(4 + 8 * j, 8);
         expected.replace(0, present.size(), present);
-        QCOMPARE(bitsOf(*m_main->InValues[size_t(j)]), qFromLittleEndian<quint64>(expected.constData()));
+        QCOMPARE(bitsOf(*m_project->InValues[size_t(j)]), qFromLittleEndian<quint64>(expected.constData()));
     }
     QCOMPARE(readFile(path("in.dat")).size(), size);
 }
@@ -533,48 +533,48 @@ void TestExchange::intervalZeroGivesNoExchangeTicks()
 {
     writeFile(path("in.dat"), exchangeBytes({6.5}));
     const int input = addInput();
-    m_main->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->InFiles = {{path("in.dat"), {input}}};
     TIndicatorLabel *label = addLabel(addRoom(), input);
-    m_main->ExchangeTimer->setInterval(0);
+    m_exchange->ExchangeTimer->setInterval(0);
 
-    m_main->StartExchange();
-    QVERIFY(m_main->DisplayTimer->isActive());
-    QVERIFY(!m_main->ExchangeTimer->isActive());
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(input)], 0.0);
-    *m_main->InValues[size_t(input)] = 1.5;
-    m_main->DisplayTimerTimer();
+    m_exchange->StartExchange();
+    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(input)], 0.0);
+    *m_project->InValues[size_t(input)] = 1.5;
+    m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 1.5);
 
-    m_main->setExchangeInterval(25);
-    QVERIFY(m_main->ExchangeTimer->isActive());
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(input)], 6.5);
+    m_exchange->setExchangeInterval(25);
+    QVERIFY(m_exchange->ExchangeTimer->isActive());
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(input)], 6.5);
 
     // Whoever sets 0 on the running timer: the ticks stop, the display goes on.
-    m_main->ExchangeTimer->setInterval(0);
+    m_exchange->ExchangeTimer->setInterval(0);
     writeFile(path("in.dat"), exchangeBytes({8.0}));
-    m_main->ExchangeTimerTimer();
-    QVERIFY(!m_main->ExchangeTimer->isActive());
-    QCOMPARE(*m_main->InValues[size_t(input)], 6.5);
-    QVERIFY(m_main->DisplayTimer->isActive());
+    m_exchange->ExchangeTimerTimer();
+    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    QCOMPARE(*m_project->InValues[size_t(input)], 6.5);
+    QVERIFY(m_exchange->DisplayTimer->isActive());
 }
 
 void TestExchange::stopAndStartAgainReopensTheFiles()
 {
     writeFile(path("in.dat"), exchangeBytes({1.0}));
     const int input = addInput();
-    m_main->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->InFiles = {{path("in.dat"), {input}}};
     TCRForm *room = addRoom();
-    m_main->StartExchange();
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(input)], 1.0);
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(input)], 1.0);
 
-    m_main->StopExchange();
-    QVERIFY(!m_main->ExchangeRunning);
-    QVERIFY(!m_main->DisplayTimer->isActive());
-    QVERIFY(!m_main->ExchangeTimer->isActive());
-    QVERIFY(m_main->InHandles.empty());
+    m_exchange->StopExchange();
+    QVERIFY(!m_exchange->ExchangeRunning);
+    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->InHandles.empty());
     const QString caption = m_main->StartExcahge1->text();
     QCOMPARE(caption, QStringLiteral("&Cтарт"));
     QCOMPARE(caption.at(1), QLatin1Char('C'));
@@ -588,16 +588,16 @@ void TestExchange::stopAndStartAgainReopensTheFiles()
     // A new file of the same name: the old one is gone from under any handle kept open.
     QVERIFY(QFile::remove(path("in.dat")));
     writeFile(path("in.dat"), exchangeBytes({2.0}));
-    m_main->StartExchange();
+    m_exchange->StartExchange();
     QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(input)], 2.0);
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(input)], 2.0);
 }
 
 void TestExchange::restoreBringsBackTheListsAndTheSize()
 {
     const QSize before = m_main->size();
-    m_main->StartExchange();
+    m_exchange->StartExchange();
     m_main->RestoreTBClick();
 
     for (const TView &view : designViews()) {
@@ -614,12 +614,12 @@ void TestExchange::restoreBringsBackTheListsAndTheSize()
 void TestExchange::runCommandStartsAndStops()
 {
     m_main->StartExcahge1->trigger();
-    QVERIFY(m_main->ExchangeRunning);
+    QVERIFY(m_exchange->ExchangeRunning);
     m_main->StopBtn->click();
-    QVERIFY(!m_main->ExchangeRunning);
-    QVERIFY(!m_main->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->ExchangeRunning);
+    QVERIFY(!m_exchange->DisplayTimer->isActive());
     m_main->RunBtn->click();
-    QVERIFY(m_main->ExchangeRunning);
+    QVERIFY(m_exchange->ExchangeRunning);
 }
 
 void TestExchange::dosRetryEndsWhenTheExchangeStops_data()
@@ -632,51 +632,51 @@ void TestExchange::dosRetryEndsWhenTheExchangeStops_data()
 void TestExchange::dosRetryEndsWhenTheExchangeStops()
 {
     QFETCH(bool, output);
-    m_main->DosMode = true;
+    m_exchange->DosMode = true;
     constexpr qint32 unknown = 42;
     if (output) {
         writeFile(path("out.dat"), {});
-        m_main->OutFiles = {{path("out.dat"), {addOutput(addControl(addRoom(), 9.0)->ValueSlot()), unknown}}};
+        m_exchange->OutFiles = {{path("out.dat"), {addOutput(addControl(addRoom(), 9.0)->ValueSlot()), unknown}}};
     } else {
         writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
-        m_main->InFiles = {{path("in.dat"), {addInput(), unknown}}};
+        m_exchange->InFiles = {{path("in.dat"), {addInput(), unknown}}};
     }
     // The start makes its one attempt per output file and goes on.
-    m_main->StartExchange();
-    QVERIFY(m_main->ExchangeRunning);
+    m_exchange->StartExchange();
+    QVERIFY(m_exchange->ExchangeRunning);
 
     int passes = 0;
     everyPass([this, &passes](int pass) {
         passes = pass;
         if (pass < 3)
             return false;
-        m_main->StopExchange();
+        m_exchange->StopExchange();
         return true;
     });
-    m_main->OutputsChanged = output;
-    m_main->ExchangeTimerTimer();
+    m_exchange->OutputsChanged = output;
+    m_exchange->ExchangeTimerTimer();
 
     QCOMPARE(passes, 3);
-    QVERIFY(!m_main->ExchangeRunning);
-    QVERIFY(!m_main->ExchangeBusy);
+    QVERIFY(!m_exchange->ExchangeRunning);
+    QVERIFY(!m_exchange->ExchangeBusy);
     // The attempts moved what they could before the unknown number.
     if (output)
         QCOMPARE(readFile(path("out.dat")), exchangeBytes(2, {9.0}));
     else
-        QCOMPARE(*m_main->InValues[0], 5.0);
+        QCOMPARE(*m_project->InValues[0], 5.0);
 }
 
 void TestExchange::dosStartGivesEveryOutputFileOneAttempt()
 {
-    m_main->DosMode = true;
+    m_exchange->DosMode = true;
     writeFile(path("a.dat"), {});
     writeFile(path("b.dat"), {});
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
-    m_main->OutFiles = {{path("a.dat"), {output, 5}}, {path("b.dat"), {output}}};
+    m_exchange->OutFiles = {{path("a.dat"), {output, 5}}, {path("b.dat"), {output}}};
 
-    m_main->StartExchange();
+    m_exchange->StartExchange();
 
-    QVERIFY(m_main->ExchangeRunning);
+    QVERIFY(m_exchange->ExchangeRunning);
     QCOMPARE(readFile(path("a.dat")), exchangeBytes(2, {9.0}));
     QCOMPARE(readFile(path("b.dat")), exchangeBytes({9.0}));
 }
@@ -697,65 +697,65 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
 {
     QFETCH(QString, action);
     QFETCH(bool, duringStart);
-    m_main->DosMode = true;
+    m_exchange->DosMode = true;
     writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
     writeFile(path("out.dat"), exchangeBytes({0.0}));
     TCRForm *room = addRoom();
     const int first = addInput();
     TIndicatorLabel *label = addLabel(room, first);
-    m_main->InFiles = {{path("in.dat"), {first, addInput()}}};
-    m_main->OutFiles = {{path("out.dat"), {addOutput(addControl(room, 9.0)->ValueSlot())}}};
+    m_exchange->InFiles = {{path("in.dat"), {first, addInput()}}};
+    m_exchange->OutFiles = {{path("out.dat"), {addOutput(addControl(room, 9.0)->ValueSlot())}}};
     if (!duringStart)
-        m_main->StartExchange();
+        m_exchange->StartExchange();
 
     everyPass([this, action, label](int pass) {
         if (!m_main)
             return true;
         if (pass == 1) {
             if (action == QLatin1String("close the project")) {
-                m_main->CloseAllRooms();
-                m_main->ClearVariables();
+                m_project->CloseAllRooms();
+                m_project->ClearVariables();
             } else if (action == QLatin1String("clear the variables")) {
-                m_main->ClearVariables();
+                m_project->ClearVariables();
             } else if (action == QLatin1String("lose the slots")) {
                 // The files keep numbers that name nothing now: every attempt fails.
                 label->setValueSlot(nullptr);
-                m_main->InValues.clear();
-                m_main->OutValues.clear();
+                m_project->InValues.clear();
+                m_project->OutValues.clear();
             } else if (action == QLatin1String("shrink the lists")) {
-                m_main->InFiles.clear();
-                m_main->OutFiles.clear();
+                m_exchange->InFiles.clear();
+                m_exchange->OutFiles.clear();
             } else {
-                m_main->ProjectFileName.clear();
+                m_project->ProjectFileName.clear();
                 m_main.reset();
                 return true;
             }
             return false;
         }
         // Whatever is left retries until the exchange stops.
-        m_main->StopExchange();
+        m_exchange->StopExchange();
         return true;
     });
-    TMainForm *main = m_main.get();
+    TExchange *exchange = m_exchange;
     if (duringStart) {
-        main->StartExchange();
+        exchange->StartExchange();
     } else {
-        main->OutputsChanged = true;
-        main->ExchangeTimerTimer();
+        exchange->OutputsChanged = true;
+        exchange->ExchangeTimerTimer();
     }
 
     if (!m_main)
         return;
-    QVERIFY(!m_main->ExchangeBusy);
+    QVERIFY(!m_exchange->ExchangeBusy);
     if (action == QLatin1String("close the project")) {
-        QVERIFY(!m_main->ExchangeRunning);
-        QVERIFY(!m_main->DisplayTimer->isActive());
+        QVERIFY(!m_exchange->ExchangeRunning);
+        QVERIFY(!m_exchange->DisplayTimer->isActive());
         QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Cтарт"));
     }
     // The station goes on: a later tick finds nothing freed (and a retry
     // still under way ends at the stop of the second pass).
-    m_main->ExchangeTimerTimer();
-    m_main->DisplayTimerTimer();
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
 }
 
 void TestExchange::listsChangedWhileRunning()
@@ -764,26 +764,26 @@ void TestExchange::listsChangedWhileRunning()
     writeFile(path("other.dat"), exchangeBytes({3.0, 4.0}));
     const int first = addInput();
     const int second = addInput();
-    m_main->InFiles = {{path("in.dat"), {first}}};
-    m_main->StartExchange();
+    m_exchange->InFiles = {{path("in.dat"), {first}}};
+    m_exchange->StartExchange();
 
     // New Vars for the same file take effect at the next tick.
-    m_main->InFiles[0].Vars = {second, first};
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(second)], 1.0);
-    QCOMPARE(*m_main->InValues[size_t(first)], 2.0);
+    m_exchange->InFiles[0].Vars = {second, first};
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(second)], 1.0);
+    QCOMPARE(*m_project->InValues[size_t(first)], 2.0);
 
     // The handle belongs to in.dat: another file in its place, or a file
     // added, waits for the next start.
-    m_main->InFiles = {{path("other.dat"), {first}}, {path("other.dat"), {second}}};
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(second)], 1.0);
-    QCOMPARE(*m_main->InValues[size_t(first)], 2.0);
-    m_main->StopExchange();
-    m_main->StartExchange();
-    m_main->ExchangeTimerTimer();
-    QCOMPARE(*m_main->InValues[size_t(first)], 3.0);
-    QCOMPARE(*m_main->InValues[size_t(second)], 3.0);
+    m_exchange->InFiles = {{path("other.dat"), {first}}, {path("other.dat"), {second}}};
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(second)], 1.0);
+    QCOMPARE(*m_project->InValues[size_t(first)], 2.0);
+    m_exchange->StopExchange();
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(*m_project->InValues[size_t(first)], 3.0);
+    QCOMPARE(*m_project->InValues[size_t(second)], 3.0);
 }
 
 void TestExchange::unknownInputNumbersKeepTheOthersInPlace()
@@ -791,14 +791,14 @@ void TestExchange::unknownInputNumbersKeepTheOthersInPlace()
     writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0, 4.0}));
     const int first = addInput();
     const int second = addInput();
-    m_main->InFiles = {{path("in.dat"), {first, -1, 7, second}}};
+    m_exchange->InFiles = {{path("in.dat"), {first, -1, 7, second}}};
 
-    m_main->StartExchange();
-    m_main->ExchangeTimerTimer();
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
 
-    QVERIFY(!m_main->ExchangeBusy);
-    QCOMPARE(*m_main->InValues[size_t(first)], 1.0);
-    QCOMPARE(*m_main->InValues[size_t(second)], 4.0);
+    QVERIFY(!m_exchange->ExchangeBusy);
+    QCOMPARE(*m_project->InValues[size_t(first)], 1.0);
+    QCOMPARE(*m_project->InValues[size_t(second)], 4.0);
 }
 
 void TestExchange::outputsWithoutAValueTakeTheirEightBytes_data()
@@ -823,13 +823,13 @@ void TestExchange::outputsWithoutAValueTakeTheirEightBytes()
     addOutput(addControl(room, 1.5)->ValueSlot());
     TTestControl *second = addControl(room, 2.5);
     addOutput(secondLinked ? second->ValueSlot() : nullptr);
-    m_main->OutFiles = {{path("out.dat"), vars}};
+    m_exchange->OutFiles = {{path("out.dat"), vars}};
 
-    m_main->StartExchange();
-    m_main->OutputsChanged = true;
-    m_main->ExchangeTimerTimer();
+    m_exchange->StartExchange();
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
 
-    QVERIFY(!m_main->ExchangeBusy);
+    QVERIFY(!m_exchange->ExchangeBusy);
     QCOMPARE(readFile(path("out.dat")), written + before.mid(written.size()));
 }
 
@@ -843,16 +843,16 @@ void TestExchange::defaultExchangeFile_data()
 void TestExchange::defaultExchangeFile()
 {
     QFETCH(bool, there);
-    const QString file = m_main->ProgramDir + QStringLiteral("000.dat");
+    const QString file = m_project->ProgramDir + QStringLiteral("000.dat");
     const QByteArray before = exchangeBytes({1.0, 2.0});
     if (there)
         writeFile(file, before);
 
-    m_main->CreateDefaultOutInFiles();
+    m_exchange->CreateDefaultOutInFiles();
 
     const QList<TFileDescription> expected{{file, {}}};
-    QCOMPARE(m_main->OutFiles, expected);
-    QCOMPARE(m_main->InFiles, expected);
+    QCOMPARE(m_exchange->OutFiles, expected);
+    QCOMPARE(m_exchange->InFiles, expected);
     QVERIFY(QFile::exists(file));
     QCOMPARE(readFile(file), there ? before : QByteArray());
 }
@@ -888,12 +888,12 @@ void TestExchange::legacyOutputFile()
         writeFile(file, content);
     else if (kind == QLatin1String("directory"))
         QVERIFY(QDir(m_dir->path()).mkdir(name));
-    m_main->AddOutPut();
-    m_main->AddOutPut();
+    m_project->AddOutPut();
+    m_project->AddOutPut();
 
-    m_main->OpenInputsFile(file, m_main->OutListView);
+    m_exchange->OpenInputsFile(file, TProject::OutputKind);
 
-    QCOMPARE(m_main->LegacyOutFile, file);
+    QCOMPARE(m_exchange->LegacyOutFile, file);
     if (rewritten) {
         // Count 2, then 0.5 twice.
         QCOMPARE(readFile(file), QByteArray::fromHex("02000000" "000000000000e03f" "000000000000e03f"));
@@ -912,9 +912,9 @@ void TestExchange::legacyInputFileIsOnlyNamed()
 {
     const QByteArray content("not an exchange file");
     writeFile(path("in.txt"), content);
-    m_main->OpenInputsFile(path("in.txt"), m_main->InListView);
-    QCOMPARE(m_main->LegacyInFile, path("in.txt"));
-    QVERIFY(m_main->LegacyOutFile.isEmpty());
+    m_exchange->OpenInputsFile(path("in.txt"), TProject::InputKind);
+    QCOMPARE(m_exchange->LegacyInFile, path("in.txt"));
+    QVERIFY(m_exchange->LegacyOutFile.isEmpty());
     QCOMPARE(readFile(path("in.txt")), content);
     QVERIFY(m_dialogs->History.isEmpty());
 }

@@ -7,8 +7,10 @@
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/SoundAlarm.h"
-#include "toolkit/ComponentStream.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
 #include "project/Variables.h"
+#include "toolkit/ComponentStream.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
@@ -17,8 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QStandardItemModel>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtEndian>
 
 #include <sys/resource.h>
@@ -153,19 +156,19 @@ bool writeAll(const QString &name, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-QStringList childTexts(const QTreeWidgetItem *node)
+QStringList childTexts(const QStandardItem *node)
 {
     QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
+    for (int i = 0; node && i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
     return texts;
 }
 
-QStringList names(const QTreeWidget *list)
+QStringList names(const QStandardItemModel *list)
 {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << Variables::Name(list->topLevelItem(i));
+    for (int i = 0; i < list->rowCount(); ++i)
+        texts << Variables::Name(list->item(i));
     return texts;
 }
 
@@ -220,11 +223,14 @@ private slots:
     void saveThatFailsHalfWayThrows();
 
 private:
+    // The commands need the main window: its project replaces the one alone.
+    void openWindow();
+    void adopt(TProject &project);
     TCRForm *addRoom(const QString &caption);
     template <typename T>
     T *place(TCRForm *room, int left, int top);
-    QTreeWidgetItem *addOutput(const QString &name);
-    QTreeWidgetItem *addInput(const QString &name);
+    QStandardItem *addOutput(const QString &name);
+    QStandardItem *addInput(const QString &name);
     QByteArray saved();
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void buildSample();
@@ -233,7 +239,11 @@ private:
 
     std::unique_ptr<TRecordingDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Reading and writing project files needs no window; the commands do.
+    std::unique_ptr<TProject> m_ownProject;
     std::unique_ptr<TMainForm> m_main;
+    TProject *m_project = nullptr;
+    TExchange *m_exchange = nullptr;
 };
 
 void TestProjectFile::init()
@@ -241,22 +251,40 @@ void TestProjectFile::init()
     m_dialogs = std::make_unique<TRecordingDialogs>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_ownProject = std::make_unique<TProject>();
+    adopt(*m_ownProject);
+}
+
+void TestProjectFile::openWindow()
+{
+    m_ownProject.reset();
     m_main = std::make_unique<TMainForm>();
-    m_main->ProgramDir = m_dir->path() + QLatin1Char('/');
-    m_main->Classes.RegisterClass<TTestKnob>();
+    adopt(m_main->Project());
+}
+
+void TestProjectFile::adopt(TProject &project)
+{
+    m_project = &project;
+    m_exchange = &project.Exchange();
+    m_project->ProgramDir = m_dir->path() + QLatin1Char('/');
+    m_project->Classes().RegisterClass<TTestKnob>();
 }
 
 void TestProjectFile::cleanup()
 {
-    m_main->ProjectFileName.clear();
+    // No save question when the window goes.
+    m_project->setProjectFileName(QString());
     m_main.reset();
+    m_ownProject.reset();
+    m_project = nullptr;
+    m_exchange = nullptr;
     m_dir.reset();
     m_dialogs.reset();
 }
 
 TCRForm *TestProjectFile::addRoom(const QString &caption)
 {
-    TCRForm *room = m_main->CreateNewControlRoom(caption);
+    TCRForm *room = m_project->CreateNewControlRoom(caption);
     room->show();
     return room;
 }
@@ -269,24 +297,24 @@ T *TestProjectFile::place(TCRForm *room, int left, int top)
     T *instrument = owned.get();
     instrument->setLeft(left);
     instrument->setTop(top);
-    m_main->Loading = true;
+    m_project->Loading = true;
     room->InsertIndicator(std::move(owned));
-    m_main->Loading = false;
+    m_project->Loading = false;
     return instrument;
 }
 
-QTreeWidgetItem *TestProjectFile::addOutput(const QString &name)
+QStandardItem *TestProjectFile::addOutput(const QString &name)
 {
-    m_main->AddOutPut();
-    QTreeWidgetItem *entry = m_main->OutListView->topLevelItem(m_main->OutListView->topLevelItemCount() - 1);
+    m_project->AddOutPut();
+    QStandardItem *entry = m_project->Outputs()->item(m_project->Outputs()->rowCount() - 1);
     Variables::setName(entry, name);
     return entry;
 }
 
-QTreeWidgetItem *TestProjectFile::addInput(const QString &name)
+QStandardItem *TestProjectFile::addInput(const QString &name)
 {
-    m_main->AddInput();
-    QTreeWidgetItem *entry = m_main->InListView->topLevelItem(m_main->InListView->topLevelItemCount() - 1);
+    m_project->AddInput();
+    QStandardItem *entry = m_project->Inputs()->item(m_project->Inputs()->rowCount() - 1);
     Variables::setName(entry, name);
     return entry;
 }
@@ -295,7 +323,7 @@ QByteArray TestProjectFile::saved()
 {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    m_main->SaveProject(buffer);
+    m_project->SaveProject(buffer);
     return buffer.data();
 }
 
@@ -330,32 +358,32 @@ void TestProjectFile::buildSample()
     level->setSymbolsAmount(4);
     auto *pump = place<TTestKnob>(second, 100, 40);
 
-    m_main->MakeLink(addOutput(QStringLiteral("Клапан")), valve);
-    m_main->MakeLink(addOutput(QStringLiteral("Output1")), valve);
+    m_project->MakeLink(addOutput(QStringLiteral("Клапан")), valve);
+    m_project->MakeLink(addOutput(QStringLiteral("Output1")), valve);
     addOutput(QStringLiteral("Spare"));
-    m_main->MakeLink(addOutput(QStringLiteral("Pump")), pump);
+    m_project->MakeLink(addOutput(QStringLiteral("Pump")), pump);
 
-    m_main->MakeLink(addInput(QStringLiteral("Давление")), pressure);
-    QTreeWidgetItem *shared = addInput(QStringLiteral("Temp"));
-    m_main->MakeLink(shared, temp);
-    m_main->MakeLink(shared, level);
+    m_project->MakeLink(addInput(QStringLiteral("Давление")), pressure);
+    QStandardItem *shared = addInput(QStringLiteral("Temp"));
+    m_project->MakeLink(shared, temp);
+    m_project->MakeLink(shared, level);
     Variables::setInputLinks(addInput(QStringLiteral("Empty")), TLinkList());
     addInput(QStringLiteral("Unused"));
 
     for (const char *name : {"000.dat", "in2.dat", "out2.dat", "legacy_in.dat", "legacy_out.dat"})
         QVERIFY(writeAll(path(QLatin1String(name)), QByteArray()));
-    m_main->InFiles = {{path(QStringLiteral("000.dat")), {0, 1}}, {path(QStringLiteral("in2.dat")), {1, 2, 3}}};
-    m_main->OutFiles = {{path(QStringLiteral("000.dat")), {0, 1, 2, 3}}, {path(QStringLiteral("out2.dat")), {}}};
-    m_main->LegacyInFile = path(QStringLiteral("legacy_in.dat"));
-    m_main->LegacyOutFile = path(QStringLiteral("legacy_out.dat"));
+    m_exchange->InFiles = {{path(QStringLiteral("000.dat")), {0, 1}}, {path(QStringLiteral("in2.dat")), {1, 2, 3}}};
+    m_exchange->OutFiles = {{path(QStringLiteral("000.dat")), {0, 1, 2, 3}}, {path(QStringLiteral("out2.dat")), {}}};
+    m_exchange->LegacyInFile = path(QStringLiteral("legacy_in.dat"));
+    m_exchange->LegacyOutFile = path(QStringLiteral("legacy_out.dat"));
 }
 
 // The sample as the reader must rebuild it.
 void TestProjectFile::checkSample()
 {
-    QCOMPARE(m_main->Rooms.size(), 2);
-    TCRForm *first = m_main->Room(1);
-    TCRForm *second = m_main->Room(2);
+    QCOMPARE(m_project->Rooms.size(), 2);
+    TCRForm *first = m_project->Room(1);
+    TCRForm *second = m_project->Room(2);
     QCOMPARE(first->Caption(), QStringLiteral("Панель 1"));
     QCOMPARE(QRect(first->x(), first->y(), first->width(), first->height()), QRect(40, 50, 320, 240));
     QCOMPARE(first->Color(), clWhite);
@@ -379,37 +407,37 @@ void TestProjectFile::checkSample()
     QCOMPARE(first->Instrument(2)->Current(), 1.0);
     QCOMPARE(first->Instrument(2)->Left(), 150);
 
-    QCOMPARE(childTexts(m_main->RootNode()), QStringList({"Панель 1", "Boiler room"}));
-    QCOMPARE(childTexts(m_main->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel", "TTestKnob"}));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 2)), QStringList({"Клапан", "Output1"}));
-    QCOMPARE(childTexts(m_main->InstrumentNode(2, 0)), QStringList({"Temp"}));
+    QCOMPARE(childTexts(m_project->RootNode()), QStringList({"Панель 1", "Boiler room"}));
+    QCOMPARE(childTexts(m_project->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel", "TTestKnob"}));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 2)), QStringList({"Клапан", "Output1"}));
+    QCOMPARE(childTexts(m_project->InstrumentNode(2, 0)), QStringList({"Temp"}));
 
-    QCOMPARE(names(m_main->OutListView), QStringList({"Клапан", "Output1", "Spare", "Pump"}));
-    QTreeWidget *outs = m_main->OutListView;
-    QCOMPARE(Variables::OutputLink(outs->topLevelItem(0)), std::optional(TLinkRecord{1, 2}));
-    QCOMPARE(Variables::OutputLink(outs->topLevelItem(1)), std::optional(TLinkRecord{1, 2}));
-    QVERIFY(!Variables::OutputLink(outs->topLevelItem(2)));
-    QCOMPARE(Variables::OutputLink(outs->topLevelItem(3)), std::optional(TLinkRecord{2, 1}));
-    QCOMPARE(m_main->OutValues.size(), size_t(4));
-    QCOMPARE(m_main->OutValues[0], first->Instrument(2)->ValueSlot());
-    QVERIFY(!m_main->OutValues[2]);
+    QCOMPARE(names(m_project->Outputs()), QStringList({"Клапан", "Output1", "Spare", "Pump"}));
+    const QStandardItemModel *outs = m_project->Outputs();
+    QCOMPARE(Variables::OutputLink(outs->item(0)), std::optional(TLinkRecord{1, 2}));
+    QCOMPARE(Variables::OutputLink(outs->item(1)), std::optional(TLinkRecord{1, 2}));
+    QVERIFY(!Variables::OutputLink(outs->item(2)));
+    QCOMPARE(Variables::OutputLink(outs->item(3)), std::optional(TLinkRecord{2, 1}));
+    QCOMPARE(m_project->OutValues.size(), size_t(4));
+    QCOMPARE(m_project->OutValues[0], first->Instrument(2)->ValueSlot());
+    QVERIFY(!m_project->OutValues[2]);
 
-    QCOMPARE(names(m_main->InListView), QStringList({"Давление", "Temp", "Empty", "Unused"}));
-    QTreeWidget *ins = m_main->InListView;
-    QCOMPARE(Variables::InputLinks(ins->topLevelItem(0)), std::optional(TLinkList{{1, 0}}));
-    QCOMPARE(Variables::InputLinks(ins->topLevelItem(1)), std::optional(TLinkList({{1, 1}, {2, 0}})));
-    QCOMPARE(Variables::InputLinks(ins->topLevelItem(2)), std::optional(TLinkList()));
-    QVERIFY(!Variables::InputLinks(ins->topLevelItem(3)));
-    QCOMPARE(m_main->InValues.size(), size_t(4));
-    QCOMPARE(first->Instrument(0)->ValueSlot(), m_main->InValues[0].get());
-    QCOMPARE(second->Instrument(0)->ValueSlot(), m_main->InValues[1].get());
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Давление", "Temp", "Empty", "Unused"}));
+    const QStandardItemModel *ins = m_project->Inputs();
+    QCOMPARE(Variables::InputLinks(ins->item(0)), std::optional(TLinkList{{1, 0}}));
+    QCOMPARE(Variables::InputLinks(ins->item(1)), std::optional(TLinkList({{1, 1}, {2, 0}})));
+    QCOMPARE(Variables::InputLinks(ins->item(2)), std::optional(TLinkList()));
+    QVERIFY(!Variables::InputLinks(ins->item(3)));
+    QCOMPARE(m_project->InValues.size(), size_t(4));
+    QCOMPARE(first->Instrument(0)->ValueSlot(), m_project->InValues[0].get());
+    QCOMPARE(second->Instrument(0)->ValueSlot(), m_project->InValues[1].get());
 
     const QList<TFileDescription> inFiles = {{path("000.dat"), {0, 1}}, {path("in2.dat"), {1, 2, 3}}};
     const QList<TFileDescription> outFiles = {{path("000.dat"), {0, 1, 2, 3}}, {path("out2.dat"), {}}};
-    QCOMPARE(m_main->InFiles, inFiles);
-    QCOMPARE(m_main->OutFiles, outFiles);
-    QCOMPARE(m_main->LegacyInFile, path("legacy_in.dat"));
-    QCOMPARE(m_main->LegacyOutFile, path("legacy_out.dat"));
+    QCOMPARE(m_exchange->InFiles, inFiles);
+    QCOMPARE(m_exchange->OutFiles, outFiles);
+    QCOMPARE(m_exchange->LegacyInFile, path("legacy_in.dat"));
+    QCOMPARE(m_exchange->LegacyOutFile, path("legacy_out.dat"));
 }
 
 // Outputs, inputs and files of the sample, as bytes.
@@ -452,15 +480,16 @@ void TestProjectFile::saveWritesFromByteZero()
     buffer.open(QIODevice::ReadWrite);
     buffer.write(QByteArray(2000, 'x'));
     buffer.seek(700);
-    m_main->SaveProject(buffer);
+    m_project->SaveProject(buffer);
     QCOMPARE(buffer.data(), EmptyHeader + le32(0) + le32(-1) + le32(-1) + le32(-1) + le32(-1));
 }
 
 void TestProjectFile::newProjectStoresTheDefaultFiles()
 {
+    openWindow();
     m_main->NewProjectClick();
     QVERIFY(m_dialogs->History.isEmpty());
-    const QByteArray file = field(m_main->ProgramDir + QStringLiteral("000.dat")) + le32(-1);
+    const QByteArray file = field(m_project->ProgramDir + QStringLiteral("000.dat")) + le32(-1);
     QCOMPARE(saved(), EmptyHeader + le32(0) + le32(-1) + le32(-1) + le32(0) + file + le32(0) + file);
 }
 
@@ -506,9 +535,9 @@ void TestProjectFile::captions()
     QCOMPARE(bytes.mid(506, 251), field(stored));
 
     QVERIFY(writeAll(path("p.cp"), bytes));
-    QVERIFY(m_main->OpenPrjFile(path("p.cp")));
-    QCOMPARE(m_main->Room(1)->Caption(), readBack);
-    QCOMPARE(m_main->RoomNode(1)->text(0), readBack);
+    QVERIFY(m_project->OpenPrjFile(path("p.cp")));
+    QCOMPARE(m_project->Room(1)->Caption(), readBack);
+    QCOMPARE(m_project->RoomNode(1)->text(), readBack);
 }
 
 void TestProjectFile::outputLinkIsStoredAsAPair()
@@ -518,7 +547,7 @@ void TestProjectFile::outputLinkIsStoredAsAPair()
     for (int i = 0; i < 3; ++i)
         place<TIndicatorLabel>(room, 10, 10 + 40 * i);
     auto *knob = place<TTestKnob>(room, 100, 10);
-    m_main->MakeLink(addOutput(QStringLiteral("Output")), knob);
+    m_project->MakeLink(addOutput(QStringLiteral("Output")), knob);
     const QByteArray tail = le32(0) + field(QStringLiteral("Output")) + '\x01' + le32(2) + le32(3) + le32(-1)
         + le32(-1) + le32(-1);
     QVERIFY(saved().endsWith(tail));
@@ -529,9 +558,9 @@ void TestProjectFile::inputLinkLists()
     TCRForm *room = addRoom(QStringLiteral("one"));
     auto *label = place<TIndicatorLabel>(room, 10, 10);
     addInput(QStringLiteral("Never"));
-    QTreeWidgetItem *emptied = addInput(QStringLiteral("Emptied"));
-    m_main->MakeLink(emptied, label);
-    m_main->BreakLink(emptied, label);
+    QStandardItem *emptied = addInput(QStringLiteral("Emptied"));
+    m_project->MakeLink(emptied, label);
+    m_project->BreakLink(emptied, label);
     QCOMPARE(Variables::InputLinks(emptied), std::optional(TLinkList()));
     const QByteArray tail = le32(1) + field(QStringLiteral("Never")) + '\x00' + field(QStringLiteral("Emptied"))
         + '\x01' + le32(-1) + le32(-1) + le32(-1);
@@ -541,21 +570,21 @@ void TestProjectFile::inputLinkLists()
 void TestProjectFile::roundTripGivesIdenticalBytes()
 {
     buildSample();
-    QVERIFY(m_main->SaveProjectTo(path("a.cp")));
-    QVERIFY(m_main->Room(1)->Controlling);
+    QVERIFY(m_project->SaveProjectTo(path("a.cp")));
+    QVERIFY(m_project->Room(1)->Controlling);
     const QByteArray first = readAll(path("a.cp"));
     QVERIFY(first.startsWith(field(path("legacy_in.dat")) + field(path("legacy_out.dat")) + le32(2)
                              + field(QByteArray::fromHex("CFE0EDE5EBFC2031"))));
     QVERIFY(first.endsWith(sampleTail()));
 
-    QVERIFY(m_main->OpenPrjFile(path("a.cp")));
+    QVERIFY(m_project->OpenPrjFile(path("a.cp")));
     QVERIFY(m_dialogs->History.isEmpty());
-    QCOMPARE(m_main->ProjectFileName, path("a.cp"));
-    QCOMPARE(m_main->RootNode()->text(0), path("a.cp"));
-    QVERIFY(!m_main->Loading);
+    QCOMPARE(m_project->ProjectFileName, path("a.cp"));
+    QCOMPARE(m_project->RootNode()->text(), path("a.cp"));
+    QVERIFY(!m_project->Loading);
     checkSample();
 
-    QVERIFY(m_main->SaveProjectTo(path("b.cp")));
+    QVERIFY(m_project->SaveProjectTo(path("b.cp")));
     QCOMPARE(readAll(path("b.cp")), first);
 }
 
@@ -598,11 +627,11 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     label->setPrecision(3);
 
     for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label})
-        m_main->MakeLink(addInput(TMainForm::FindName(QStringLiteral("Input"), m_main->InListView)), display);
+        m_project->MakeLink(addInput(TProject::FindName(QStringLiteral("Input"), m_project->Inputs())), display);
     for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit})
-        m_main->MakeLink(addOutput(TMainForm::FindName(QStringLiteral("Output"), m_main->OutListView)), control);
+        m_project->MakeLink(addOutput(TProject::FindName(QStringLiteral("Output"), m_project->Outputs())), control);
 
-    QVERIFY(m_main->SaveProjectTo(path("all.cp")));
+    QVERIFY(m_project->SaveProjectTo(path("all.cp")));
     const QByteArray first = readAll(path("all.cp"));
     const QList<QSize> sizes = [room] {
         QList<QSize> result;
@@ -611,17 +640,17 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
         return result;
     }();
 
-    QVERIFY(m_main->OpenPrjFile(path("all.cp")));
+    QVERIFY(m_project->OpenPrjFile(path("all.cp")));
     QVERIFY(m_dialogs->History.isEmpty());
-    TCRForm *read = m_main->Room(1);
+    TCRForm *read = m_project->Room(1);
     QVERIFY(read);
     QCOMPARE(read->InstrumentCount(), 8);
     for (int i = 0; i < read->InstrumentCount(); ++i)
         QCOMPARE(read->Instrument(i)->size(), sizes[i]);
     QCOMPARE(read->Instrument(2)->metaObject()->className(), "TIndicatorTrackBar");
-    QCOMPARE(m_main->OutValues[1], read->Instrument(4)->ValueSlot());
+    QCOMPARE(m_project->OutValues[1], read->Instrument(4)->ValueSlot());
 
-    QVERIFY(m_main->SaveProjectTo(path("again.cp")));
+    QVERIFY(m_project->SaveProjectTo(path("again.cp")));
     QCOMPARE(readAll(path("again.cp")), first);
 }
 
@@ -633,16 +662,16 @@ void TestProjectFile::cutAtEveryOffset()
     label->setHeader(QStringLiteral("H"));
     auto *knob = place<TTestKnob>(first, 100, 0);
     auto *other = place<TIndicatorLabel>(addRoom(QStringLiteral("B")), 0, 0);
-    m_main->MakeLink(addOutput(QStringLiteral("O1")), knob);
+    m_project->MakeLink(addOutput(QStringLiteral("O1")), knob);
     addOutput(QStringLiteral("O2"));
-    QTreeWidgetItem *input = addInput(QStringLiteral("I1"));
-    m_main->MakeLink(input, label);
-    m_main->MakeLink(input, other);
+    QStandardItem *input = addInput(QStringLiteral("I1"));
+    m_project->MakeLink(input, label);
+    m_project->MakeLink(input, other);
     addInput(QStringLiteral("I2"));
     QVERIFY(writeAll(path("000.dat"), QByteArray()));
-    m_main->InFiles = {{path("000.dat"), {0, 1}}};
-    m_main->OutFiles = {{path("000.dat"), {1, 0}}};
-    QVERIFY(m_main->SaveProjectTo(path("whole.cp")));
+    m_exchange->InFiles = {{path("000.dat"), {0, 1}}};
+    m_exchange->OutFiles = {{path("000.dat"), {1, 0}}};
+    QVERIFY(m_project->SaveProjectTo(path("whole.cp")));
 
     const QByteArray whole = readAll(path("whole.cp"));
     const QByteArray outputs =
@@ -660,35 +689,35 @@ void TestProjectFile::cutAtEveryOffset()
     for (qsizetype cut = 0; cut < whole.size(); ++cut) {
         QVERIFY(writeAll(path("cut.cp"), whole.left(cut)));
         m_dialogs->History.clear();
-        QVERIFY2(!m_main->OpenPrjFile(path("cut.cp")), qPrintable(QString::number(cut)));
+        QVERIFY2(!m_project->OpenPrjFile(path("cut.cp")), qPrintable(QString::number(cut)));
         QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
-        QVERIFY(m_main->ProjectFileName.isEmpty());
-        QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
-        QVERIFY(!m_main->Loading);
-        for (const QPointer<TCRForm> &room : m_main->Rooms)
+        QVERIFY(m_project->ProjectFileName.isEmpty());
+        QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
+        QVERIFY(!m_project->Loading);
+        for (const QPointer<TCRForm> &room : m_project->Rooms)
             QVERIFY(room && room->isVisible());
-        QCOMPARE(m_main->RootNode()->childCount(), m_main->Rooms.size());
+        QCOMPARE(m_project->RootNode()->rowCount(), m_project->Rooms.size());
         if (cut < firstCaptionEnd)
-            QCOMPARE(m_main->Rooms.size(), 0);
+            QCOMPARE(m_project->Rooms.size(), 0);
         if (cut >= roomsEnd) {
-            QCOMPARE(m_main->Rooms.size(), 2);
-            QCOMPARE(m_main->Room(1)->InstrumentCount() + m_main->Room(2)->InstrumentCount(), 3);
+            QCOMPARE(m_project->Rooms.size(), 2);
+            QCOMPARE(m_project->Room(1)->InstrumentCount() + m_project->Room(2)->InstrumentCount(), 3);
         }
         if (cut < roomsEnd + 4 + 251)
-            QCOMPARE(m_main->OutListView->topLevelItemCount(), 0);
+            QCOMPARE(m_project->Outputs()->rowCount(), 0);
         if (cut >= outputsEnd)
-            QCOMPARE(m_main->OutListView->topLevelItemCount(), 2);
+            QCOMPARE(m_project->Outputs()->rowCount(), 2);
         if (cut < firstInputEnd)
-            QCOMPARE(m_main->InListView->topLevelItemCount(), 0);
+            QCOMPARE(m_project->Inputs()->rowCount(), 0);
         else
-            QVERIFY(m_main->InListView->topLevelItemCount() > 0);
-        QCOMPARE(m_main->InValues.size(), size_t(m_main->InListView->topLevelItemCount()));
-        QCOMPARE(m_main->OutValues.size(), size_t(m_main->OutListView->topLevelItemCount()));
-        QVERIFY(m_main->InFiles.size() <= 1);
-        QVERIFY(m_main->OutFiles.isEmpty());
+            QVERIFY(m_project->Inputs()->rowCount() > 0);
+        QCOMPARE(m_project->InValues.size(), size_t(m_project->Inputs()->rowCount()));
+        QCOMPARE(m_project->OutValues.size(), size_t(m_project->Outputs()->rowCount()));
+        QVERIFY(m_exchange->InFiles.size() <= 1);
+        QVERIFY(m_exchange->OutFiles.isEmpty());
     }
-    QVERIFY(m_main->OpenPrjFile(path("whole.cp")));
-    QCOMPARE(m_main->OutFiles.size(), 1);
+    QVERIFY(m_project->OpenPrjFile(path("whole.cp")));
+    QCOMPARE(m_exchange->OutFiles.size(), 1);
 }
 
 void TestProjectFile::damagedStream_data()
@@ -716,15 +745,15 @@ void TestProjectFile::damagedStream()
     bytes.replace(at, from.size(), to);
     QVERIFY(writeAll(path("damaged.cp"), bytes));
 
-    QVERIFY(!m_main->OpenPrjFile(path("damaged.cp")));
+    QVERIFY(!m_project->OpenPrjFile(path("damaged.cp")));
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
-    QVERIFY(m_main->ProjectFileName.isEmpty());
-    QCOMPARE(m_main->Rooms.size(), 2);
-    QCOMPARE(m_main->Room(1)->InstrumentCount(), 2);
-    QCOMPARE(m_main->Room(2)->InstrumentCount(), 0);
-    QCOMPARE(childTexts(m_main->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel"}));
-    QCOMPARE(m_main->OutListView->topLevelItemCount(), 0);
-    QVERIFY(m_main->Room(2)->isVisible());
+    QVERIFY(m_project->ProjectFileName.isEmpty());
+    QCOMPARE(m_project->Rooms.size(), 2);
+    QCOMPARE(m_project->Room(1)->InstrumentCount(), 2);
+    QCOMPARE(m_project->Room(2)->InstrumentCount(), 0);
+    QCOMPARE(childTexts(m_project->RoomNode(1)), QStringList({"TIndicatorLabel", "TIndicatorLabel"}));
+    QCOMPARE(m_project->Outputs()->rowCount(), 0);
+    QVERIFY(m_project->Room(2)->isVisible());
 }
 
 void TestProjectFile::malformedFiles_data()
@@ -765,11 +794,11 @@ void TestProjectFile::malformedFiles()
     QFETCH(int, rooms);
     QFETCH(int, inputs);
     QVERIFY(writeAll(path("bad.cp"), bytes));
-    QCOMPARE(m_main->OpenPrjFile(path("bad.cp")), opens);
+    QCOMPARE(m_project->OpenPrjFile(path("bad.cp")), opens);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
-    QCOMPARE(m_main->Rooms.size(), rooms);
-    QCOMPARE(m_main->InListView->topLevelItemCount(), inputs);
-    QVERIFY(!m_main->Loading);
+    QCOMPARE(m_project->Rooms.size(), rooms);
+    QCOMPARE(m_project->Inputs()->rowCount(), inputs);
+    QVERIFY(!m_project->Loading);
 }
 
 void TestProjectFile::linksToMissingInstruments_data()
@@ -807,16 +836,16 @@ void TestProjectFile::linksToMissingInstruments()
     bytes.chop(16);
     QVERIFY(writeAll(path("links.cp"), bytes + tail));
 
-    QCOMPARE(m_main->OpenPrjFile(path("links.cp")), opens);
+    QCOMPARE(m_project->OpenPrjFile(path("links.cp")), opens);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
-    QCOMPARE(m_main->Room(1)->InstrumentCount(), 2);
-    if (m_main->OutListView->topLevelItemCount() > 0) {
-        QTreeWidgetItem *out = m_main->OutListView->topLevelItem(0);
+    QCOMPARE(m_project->Room(1)->InstrumentCount(), 2);
+    if (m_project->Outputs()->rowCount() > 0) {
+        QStandardItem *out = m_project->Outputs()->item(0);
         QCOMPARE(Variables::OutputLink(out).has_value(), outputLinked);
-        QCOMPARE(m_main->OutValues[0] != nullptr, outputLinked);
+        QCOMPARE(m_project->OutValues[0] != nullptr, outputLinked);
     }
     if (!opens)
-        QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+        QCOMPARE(m_project->Inputs()->rowCount(), 1);
 }
 
 void TestProjectFile::missingExchangeFilesAreLookedForBesideTheProject()
@@ -825,30 +854,30 @@ void TestProjectFile::missingExchangeFilesAreLookedForBesideTheProject()
     const QString project = path("prj/p.cp");
     QVERIFY(writeAll(path("kept.dat"), QByteArray()));
     QVERIFY(writeAll(path("prj/legacy.dat"), QByteArray()));
-    m_main->InFiles = {{QStringLiteral("/nonexistent/dir/a.dat"), {0}}, {path("kept.dat"), {}}};
-    m_main->OutFiles = {{QStringLiteral("D:\\old\\b.dat"), {1, 2}}};
-    m_main->LegacyInFile = QStringLiteral("/nonexistent/dir/legacy.dat");
-    m_main->LegacyOutFile = QStringLiteral("/nonexistent/dir/gone.dat");
-    QVERIFY(m_main->SaveProjectTo(project));
+    m_exchange->InFiles = {{QStringLiteral("/nonexistent/dir/a.dat"), {0}}, {path("kept.dat"), {}}};
+    m_exchange->OutFiles = {{QStringLiteral("D:\\old\\b.dat"), {1, 2}}};
+    m_exchange->LegacyInFile = QStringLiteral("/nonexistent/dir/legacy.dat");
+    m_exchange->LegacyOutFile = QStringLiteral("/nonexistent/dir/gone.dat");
+    QVERIFY(m_project->SaveProjectTo(project));
 
-    QVERIFY(m_main->OpenPrjFile(project));
+    QVERIFY(m_project->OpenPrjFile(project));
     const QList<TFileDescription> inFiles = {{path("prj/a.dat"), {0}}, {path("kept.dat"), {}}};
     const QList<TFileDescription> outFiles = {{path("prj/b.dat"), {1, 2}}};
-    QCOMPARE(m_main->InFiles, inFiles);
-    QCOMPARE(m_main->OutFiles, outFiles);
+    QCOMPARE(m_exchange->InFiles, inFiles);
+    QCOMPARE(m_exchange->OutFiles, outFiles);
     QVERIFY(!QFileInfo::exists(path("prj/a.dat")));
-    QCOMPARE(m_main->LegacyInFile, path("prj/legacy.dat"));
-    QCOMPARE(m_main->LegacyOutFile, QString());
+    QCOMPARE(m_exchange->LegacyInFile, path("prj/legacy.dat"));
+    QCOMPARE(m_exchange->LegacyOutFile, QString());
 }
 
 void TestProjectFile::openingAMissingFile()
 {
     addRoom(QStringLiteral("old"));
-    QVERIFY(!m_main->OpenPrjFile(path("none.cp")));
+    QVERIFY(!m_project->OpenPrjFile(path("none.cp")));
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
-    QVERIFY(m_main->ProjectFileName.isEmpty());
-    QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
-    QCOMPARE(m_main->Rooms.size(), 0);
+    QVERIFY(m_project->ProjectFileName.isEmpty());
+    QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
+    QCOMPARE(m_project->Rooms.size(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -866,14 +895,15 @@ void TestProjectFile::newProjectClick_data()
 
 void TestProjectFile::newProjectClick()
 {
+    openWindow();
     QFETCH(int, answer);
     QFETCH(bool, saved);
     QFETCH(bool, renewed);
     const QString old = path("old.cp");
-    m_main->setProjectFileName(old);
+    m_project->setProjectFileName(old);
     addRoom(QStringLiteral("room"));
     addInput(QStringLiteral("In"));
-    m_main->OutputsChanged = true;
+    m_exchange->OutputsChanged = true;
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
 
     m_main->NewProjectClick();
@@ -881,54 +911,56 @@ void TestProjectFile::newProjectClick()
              QStringList(QStringLiteral("Сохранить существующий проект? ") + old));
     QCOMPARE(QFileInfo::exists(old), saved);
     if (!renewed) {
-        QCOMPARE(m_main->Rooms.size(), 1);
-        QCOMPARE(m_main->ProjectFileName, old);
-        QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+        QCOMPARE(m_project->Rooms.size(), 1);
+        QCOMPARE(m_project->ProjectFileName, old);
+        QCOMPARE(m_project->Inputs()->rowCount(), 1);
         return;
     }
-    const QString dat = m_main->ProgramDir + QStringLiteral("000.dat");
-    QCOMPARE(m_main->Rooms.size(), 0);
-    QCOMPARE(m_main->InListView->topLevelItemCount(), 0);
-    QCOMPARE(m_main->InValues.size(), size_t(0));
-    QCOMPARE(m_main->ProjectTreeView->topLevelItemCount(), 1);
-    QCOMPARE(m_main->RootNode()->childCount(), 0);
-    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + QStringLiteral("Project_0.cp"));
-    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
-    QCOMPARE(m_main->InFiles, QList<TFileDescription>({{dat, {}}}));
-    QCOMPARE(m_main->OutFiles, QList<TFileDescription>({{dat, {}}}));
+    const QString dat = m_project->ProgramDir + QStringLiteral("000.dat");
+    QCOMPARE(m_project->Rooms.size(), 0);
+    QCOMPARE(m_project->Inputs()->rowCount(), 0);
+    QCOMPARE(m_project->InValues.size(), size_t(0));
+    QCOMPARE(m_main->ProjectTreeView->model()->rowCount(), 1);
+    QCOMPARE(m_project->RootNode()->rowCount(), 0);
+    QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + QStringLiteral("Project_0.cp"));
+    QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
+    QCOMPARE(m_exchange->InFiles, QList<TFileDescription>({{dat, {}}}));
+    QCOMPARE(m_exchange->OutFiles, QList<TFileDescription>({{dat, {}}}));
     QVERIFY(QFileInfo::exists(dat));
-    QVERIFY(!m_main->OutputsChanged);
-    QVERIFY(!m_main->RoomClosed);
-    QCOMPARE(m_main->CurrentRoom, 1);
+    QVERIFY(!m_exchange->OutputsChanged);
+    QVERIFY(!m_project->RoomClosed);
+    QCOMPARE(m_project->CurrentRoom, 1);
 }
 
 void TestProjectFile::newProjectTakesTheFirstFreeName()
 {
-    QVERIFY(writeAll(m_main->ProgramDir + QStringLiteral("Project_0.cp"), QByteArray()));
-    QVERIFY(writeAll(m_main->ProgramDir + QStringLiteral("NewProject_1.cp"), QByteArray()));
+    openWindow();
+    QVERIFY(writeAll(m_project->ProgramDir + QStringLiteral("Project_0.cp"), QByteArray()));
+    QVERIFY(writeAll(m_project->ProgramDir + QStringLiteral("NewProject_1.cp"), QByteArray()));
     m_main->NewProjectClick();
     QVERIFY(m_dialogs->History.isEmpty());
-    QCOMPARE(m_main->ProjectFileName, m_main->ProgramDir + QStringLiteral("NewProject_2.cp"));
-    QCOMPARE(m_main->RootNode()->text(0), m_main->ProjectFileName);
+    QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + QStringLiteral("NewProject_2.cp"));
+    QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
 }
 
 // Yes to the question, but the project cannot be written: it stays as it was.
 void TestProjectFile::aFailedSaveEndsTheCommand()
 {
+    openWindow();
     const QString old = path("no/such/dir/old.cp");
-    m_main->setProjectFileName(old);
+    m_project->setProjectFileName(old);
     TCRForm *room = addRoom(QStringLiteral("room"));
     m_dialogs->ConfirmAnswers = {TModalResult::mrYes, TModalResult::mrYes};
     m_main->NewProjectClick();
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QCOMPARE(m_main->Rooms.size(), 1);
+    QCOMPARE(m_project->Rooms.size(), 1);
     QVERIFY(room->Controlling);
-    QCOMPARE(m_main->ProjectFileName, old);
+    QCOMPARE(m_project->ProjectFileName, old);
 
     m_main->OpenProject1Click();
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 2);
     QVERIFY(m_dialogs->FileOptions.isEmpty());
-    QCOMPARE(m_main->Rooms.size(), 1);
+    QCOMPARE(m_project->Rooms.size(), 1);
 }
 
 void TestProjectFile::openProject1Click_data()
@@ -944,15 +976,16 @@ void TestProjectFile::openProject1Click_data()
 
 void TestProjectFile::openProject1Click()
 {
+    openWindow();
     QFETCH(int, answer);
     QFETCH(bool, chosen);
     QFETCH(bool, opened);
     addRoom(QStringLiteral("stored"));
     addRoom(QStringLiteral("stored too"));
-    QVERIFY(m_main->SaveProjectTo(path("stored.cp")));
-    m_main->NewPrjInitiate();
+    QVERIFY(m_project->SaveProjectTo(path("stored.cp")));
+    m_project->NewPrjInitiate();
     const QString old = path("old.cp");
-    m_main->setProjectFileName(old);
+    m_project->setProjectFileName(old);
     addRoom(QStringLiteral("current"));
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
     if (chosen)
@@ -970,20 +1003,21 @@ void TestProjectFile::openProject1Click()
         QCOMPARE(m_dialogs->texts(QStringLiteral("open")).size(), 1);
     }
     if (opened) {
-        QCOMPARE(m_main->ProjectFileName, path("stored.cp"));
-        QCOMPARE(m_main->RootNode()->text(0), path("stored.cp"));
-        QCOMPARE(childTexts(m_main->RootNode()), QStringList({"stored", "stored too"}));
+        QCOMPARE(m_project->ProjectFileName, path("stored.cp"));
+        QCOMPARE(m_project->RootNode()->text(), path("stored.cp"));
+        QCOMPARE(childTexts(m_project->RootNode()), QStringList({"stored", "stored too"}));
     } else {
-        QCOMPARE(m_main->ProjectFileName, old);
-        QCOMPARE(childTexts(m_main->RootNode()), QStringList({"current"}));
+        QCOMPARE(m_project->ProjectFileName, old);
+        QCOMPARE(childTexts(m_project->RootNode()), QStringList({"current"}));
     }
     QVERIFY(m_dialogs->texts(QStringLiteral("message")).isEmpty());
 }
 
 void TestProjectFile::saveProject1ClickWithAName()
 {
+    openWindow();
     TCRForm *room = addRoom(QStringLiteral("room"));
-    m_main->setProjectFileName(path("named.cp"));
+    m_project->setProjectFileName(path("named.cp"));
     m_main->SaveProject1Click();
     QVERIFY(m_dialogs->History.isEmpty());
     QVERIFY(room->Controlling);
@@ -992,6 +1026,7 @@ void TestProjectFile::saveProject1ClickWithAName()
 
 void TestProjectFile::saveProject1ClickWithoutAName()
 {
+    openWindow();
     TCRForm *room = addRoom(QStringLiteral("room"));
     m_dialogs->FileAnswers = {path("chosen")};
     m_main->SaveProject1Click();
@@ -1001,8 +1036,8 @@ void TestProjectFile::saveProject1ClickWithoutAName()
     QVERIFY(m_dialogs->FileOptions[0].OverwritePrompt);
     QVERIFY(room->Controlling);
     QCOMPARE(readAll(path("chosen.cp")), saved());
-    QVERIFY(m_main->ProjectFileName.isEmpty());
-    QCOMPARE(m_main->RootNode()->text(0), QStringLiteral("Project"));
+    QVERIFY(m_project->ProjectFileName.isEmpty());
+    QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
 
     // Cancelled: nothing is written.
     m_main->SaveProject1Click();
@@ -1011,11 +1046,12 @@ void TestProjectFile::saveProject1ClickWithoutAName()
 
 void TestProjectFile::saveAsClick()
 {
+    openWindow();
     TCRForm *room = addRoom(QStringLiteral("room"));
-    m_main->setProjectFileName(path("old.cp"));
+    m_project->setProjectFileName(path("old.cp"));
     m_main->SaveAsClick();
     QVERIFY(!room->Controlling);
-    QCOMPARE(m_main->ProjectFileName, path("old.cp"));
+    QCOMPARE(m_project->ProjectFileName, path("old.cp"));
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
 
     m_dialogs->FileAnswers = {path("new.cp")};
@@ -1024,8 +1060,8 @@ void TestProjectFile::saveAsClick()
     QCOMPARE(m_dialogs->FileOptions[1].Filter, QStringLiteral("Control Projcts|*.cp"));
     QVERIFY(m_dialogs->FileOptions[1].OverwritePrompt);
     QVERIFY(room->Controlling);
-    QCOMPARE(m_main->ProjectFileName, path("new.cp"));
-    QCOMPARE(m_main->RootNode()->text(0), path("new.cp"));
+    QCOMPARE(m_project->ProjectFileName, path("new.cp"));
+    QCOMPARE(m_project->RootNode()->text(), path("new.cp"));
     QCOMPARE(readAll(path("new.cp")), saved());
     QVERIFY(!QFileInfo::exists(path("old.cp")));
 }
@@ -1042,6 +1078,7 @@ void TestProjectFile::failedSave_data()
 // control mode and the project keeps its name.
 void TestProjectFile::failedSave()
 {
+    openWindow();
     QFETCH(QString, kind);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
     const QString target = kind == QLatin1String("missing") ? path("no/such/dir/p.cp") : path("out/p.cp");
@@ -1052,7 +1089,7 @@ void TestProjectFile::failedSave()
     TCRForm *room = addRoom(QStringLiteral("room"));
     for (int i = 0; i < 20; ++i)
         place<TIndicatorLabel>(room, 5 * i, 5 * i)->setHeader(QStringLiteral("Header %1").arg(i));
-    m_main->setProjectFileName(path("previous.cp"));
+    m_project->setProjectFileName(path("previous.cp"));
     m_dialogs->FileAnswers = {target};
 
     if (kind == QLatin1String("readonly")) {
@@ -1072,7 +1109,7 @@ void TestProjectFile::failedSave()
 
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
     QVERIFY(room->Controlling);
-    QCOMPARE(m_main->ProjectFileName, path("previous.cp"));
+    QCOMPARE(m_project->ProjectFileName, path("previous.cp"));
     if (kind == QLatin1String("missing")) {
         QVERIFY(!QFileInfo::exists(target));
     } else {
@@ -1090,7 +1127,7 @@ void TestProjectFile::saveThatFailsHalfWayThrows()
     for (qint64 capacity = 0; capacity < whole; capacity += 97) {
         TShortDevice device(capacity);
         device.open(QIODevice::WriteOnly);
-        QVERIFY_THROWS_EXCEPTION(EStreamError, m_main->SaveProject(device));
+        QVERIFY_THROWS_EXCEPTION(EStreamError, m_project->SaveProject(device));
     }
 }
 

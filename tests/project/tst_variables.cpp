@@ -17,7 +17,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include <memory>
 
@@ -41,29 +43,29 @@ public:
 
 namespace {
 
-QStringList names(const QTreeWidget *list)
+QStringList names(const QStandardItemModel *list)
 {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->rowCount(); ++i)
+        texts << list->item(i)->text();
     return texts;
 }
 
-QStringList childTexts(const QTreeWidgetItem *node)
+QStringList childTexts(const QStandardItem *node)
 {
     QStringList texts;
-    for (int i = 0; node && i < node->childCount(); ++i)
-        texts << node->child(i)->text(0);
+    for (int i = 0; node && i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
     return texts;
 }
 
 // Every link node of the tree as "room/instrument:name,name".
-QStringList linkNodes(const TMainForm &main)
+QStringList linkNodes(const TProject &project)
 {
     QStringList lines;
-    const QTreeWidgetItem *root = main.RootNode();
-    for (int r = 0; r < root->childCount(); ++r)
-        for (int i = 0; i < root->child(r)->childCount(); ++i)
+    const QStandardItem *root = project.RootNode();
+    for (int r = 0; r < root->rowCount(); ++r)
+        for (int i = 0; i < root->child(r)->rowCount(); ++i)
             lines << QStringLiteral("%1/%2:%3").arg(r + 1).arg(i).arg(childTexts(root->child(r)->child(i)).join(','));
     return lines;
 }
@@ -81,7 +83,7 @@ QStringList replaced(QStringList lines, const QString &from, const QString &to)
     return lines;
 }
 
-TLinkList links(const QTreeWidgetItem *input)
+TLinkList links(const QStandardItem *input)
 {
     return InputLinks(input).value_or(TLinkList{{-99, -99}});
 }
@@ -137,19 +139,30 @@ private:
     TCRForm *addRoom(const QString &caption = QStringLiteral("Hall"));
     TIndicatorLabel *placeLabel(TCRForm *room, bool quiet = false);
     TTestControl *placeControl(TCRForm *room, bool quiet = false);
-    QTreeWidgetItem *input(int i) const { return m_main->InListView->topLevelItem(i); }
-    QTreeWidgetItem *output(int i) const { return m_main->OutListView->topLevelItem(i); }
-    double *inSlot(int i) const { return m_main->InValues.at(size_t(i)).get(); }
-    void deleteEntry(QTreeWidget *list, int index);
-    void editEntry(QTreeWidget *list, QTreeWidgetItem *entry, const QString &text);
+    QStandardItem *input(int i) const { return m_project->Inputs()->item(i); }
+    QStandardItem *output(int i) const { return m_project->Outputs()->item(i); }
+    double *inSlot(int i) const { return m_project->InValues.at(size_t(i)).get(); }
+    void deleteEntry(QTreeView *list, int index);
+    void editEntry(QTreeView *list, QStandardItem *entry, const QString &text);
     bool sendDrag(QEvent::Type type, QPoint pos, const QMimeData *data);
-    QPoint nodePoint(QTreeWidgetItem *node) const;
+    QPoint nodePoint(QStandardItem *node) const;
     void verifyInvariants() const;
 
 };
 
+// What the project does by itself runs on a project alone; the tests that
+// drive the window's lists, tree, menu or status bar bring the window.
 void TestVariables::init()
 {
+    static const QSet<QByteArray> windowTests{
+        "newVariablesAndNameReuse", "renameInPlace", "drops", "dragWithoutSelectionLinksNothing",
+        "dragFromTheListReportsStartAndEnd", "deletingAnInput", "deletingAnOutput", "deleteWithoutFocusedEntry",
+        "statusTexts", "statusFollowsThePointer", "popupServesTheListItOpensOver", "removingARoomKeepsLinksInStep",
+        "recordsNamingNothingAreSkipped"};
+    if (!windowTests.contains(QTest::currentTestFunction())) {
+        startProject();
+        return;
+    }
     startStation();
     m_main->show();
 }
@@ -161,7 +174,7 @@ void TestVariables::cleanup()
 
 TCRForm *TestVariables::addRoom(const QString &caption)
 {
-    return m_main->CreateNewControlRoom(caption);
+    return m_project->CreateNewControlRoom(caption);
 }
 
 // Quietly placed instruments get no variable of their own, as while a project is read.
@@ -169,9 +182,9 @@ TIndicatorLabel *TestVariables::placeLabel(TCRForm *room, bool quiet)
 {
     auto owned = std::make_unique<TIndicatorLabel>();
     TIndicatorLabel *label = owned.get();
-    m_main->Loading = quiet;
+    m_project->Loading = quiet;
     room->InsertIndicator(std::move(owned));
-    m_main->Loading = false;
+    m_project->Loading = false;
     return label;
 }
 
@@ -181,30 +194,30 @@ TTestControl *TestVariables::placeControl(TCRForm *room, bool quiet)
 {
     auto owned = std::make_unique<TTestControl>();
     TTestControl *control = owned.get();
-    m_main->Loading = true;
+    m_project->Loading = true;
     room->InsertIndicator(std::move(owned));
-    const int roomNumber = m_main->RoomNumber(room);
-    m_main->DelControl(roomNumber, room->InstrumentCount() - 1);
-    m_main->Loading = quiet;
-    m_main->CurrentRoom = roomNumber;
-    m_main->AddControl(3, QStringLiteral("TControlKey"));
-    m_main->Loading = false;
+    const int roomNumber = m_project->RoomNumber(room);
+    m_project->DelControl(roomNumber, room->InstrumentCount() - 1);
+    m_project->Loading = quiet;
+    m_project->CurrentRoom = roomNumber;
+    m_project->AddControl(3, QStringLiteral("TControlKey"));
+    m_project->Loading = false;
     return control;
 }
 
-void TestVariables::deleteEntry(QTreeWidget *list, int index)
+void TestVariables::deleteEntry(QTreeView *list, int index)
 {
-    list->setCurrentItem(list->topLevelItem(index));
+    list->setCurrentIndex(list->model()->index(index, 0));
     m_main->InListPopupMenuPopup(list);
     QVERIFY(m_main->PopupDelete->isEnabled());
     m_main->PopupDelete->trigger();
 }
 
 // Types a new name into the list's own editor and commits it with Return.
-void TestVariables::editEntry(QTreeWidget *list, QTreeWidgetItem *entry, const QString &text)
+void TestVariables::editEntry(QTreeView *list, QStandardItem *entry, const QString &text)
 {
-    list->setCurrentItem(entry);
-    list->editItem(entry, 0);
+    list->setCurrentIndex(entry->index());
+    list->edit(entry->index());
     auto *editor = list->viewport()->findChild<QLineEdit *>();
     QVERIFY2(editor, "no label editor opened");
     editor->setText(text);
@@ -231,16 +244,16 @@ bool TestVariables::sendDrag(QEvent::Type type, QPoint pos, const QMimeData *dat
     return event.isAccepted();
 }
 
-QPoint TestVariables::nodePoint(QTreeWidgetItem *node) const
+QPoint TestVariables::nodePoint(QStandardItem *node) const
 {
-    m_main->ProjectTreeView->scrollToItem(node);
-    return m_main->ProjectTreeView->visualItemRect(node).center();
+    m_main->ProjectTreeView->scrollTo(node->index());
+    return m_main->ProjectTreeView->visualRect(node->index()).center();
 }
 
 void TestVariables::verifyInvariants() const
 {
-    QCOMPARE(m_main->InValues.size(), size_t(m_main->InListView->topLevelItemCount()));
-    QCOMPARE(m_main->OutValues.size(), size_t(m_main->OutListView->topLevelItemCount()));
+    QCOMPARE(m_project->InValues.size(), size_t(m_project->Inputs()->rowCount()));
+    QCOMPARE(m_project->OutValues.size(), size_t(m_project->Outputs()->rowCount()));
 }
 
 // ---------------------------------------------------------------------------
@@ -266,20 +279,20 @@ void TestVariables::findName()
     QFETCH(QStringList, taken);
     QFETCH(QString, base);
     QFETCH(QString, expected);
-    QTreeWidget list;
+    QStandardItemModel list;
     for (const QString &name : taken)
         AppendEntry(&list, name);
-    QCOMPARE(TMainForm::FindName(base, &list), expected);
+    QCOMPARE(TProject::FindName(base, &list), expected);
 }
 
 void TestVariables::newVariablesAndNameReuse()
 {
-    m_main->InFiles = {{QStringLiteral("/d/in.dat"), {}}};
-    m_main->OutFiles = {{QStringLiteral("/d/out.dat"), {}}};
-    m_main->AddInput();
-    m_main->AddInput();
-    m_main->AddInput();
-    QCOMPARE(names(m_main->InListView), QStringList({"Input", "Input1", "Input2"}));
+    m_exchange->InFiles = {{QStringLiteral("/d/in.dat"), {}}};
+    m_exchange->OutFiles = {{QStringLiteral("/d/out.dat"), {}}};
+    m_project->AddInput();
+    m_project->AddInput();
+    m_project->AddInput();
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input1", "Input2"}));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(SubItems(input(i)), QStringList{"No links"});
         QVERIFY(!InputLinks(input(i)));
@@ -289,24 +302,24 @@ void TestVariables::newVariablesAndNameReuse()
     }
     QVERIFY(inSlot(0) != inSlot(1) && inSlot(1) != inSlot(2));
 
-    m_main->AddOutPut();
-    m_main->AddOutPut();
-    QCOMPARE(names(m_main->OutListView), QStringList({"Output", "Output1"}));
+    m_project->AddOutPut();
+    m_project->AddOutPut();
+    QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output1"}));
     QCOMPARE(SubItems(output(1)), QStringList{"No links"});
     QVERIFY(!OutputLink(output(1)));
-    QCOMPARE(m_main->OutValues, (std::vector<double *>{nullptr, nullptr}));
+    QCOMPARE(m_project->OutValues, (std::vector<double *>{nullptr, nullptr}));
     // A new variable joins no exchange file by itself.
-    QVERIFY(m_main->InFiles[0].Vars.isEmpty());
-    QVERIFY(m_main->OutFiles[0].Vars.isEmpty());
+    QVERIFY(m_exchange->InFiles[0].Vars.isEmpty());
+    QVERIFY(m_exchange->OutFiles[0].Vars.isEmpty());
 
     double *first = inSlot(0);
     double *third = inSlot(2);
     deleteEntry(m_main->InListView, 1);
-    QCOMPARE(names(m_main->InListView), QStringList({"Input", "Input2"}));
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2"}));
     QCOMPARE(inSlot(0), first);
     QCOMPARE(inSlot(1), third);
-    m_main->AddInput();
-    QCOMPARE(names(m_main->InListView), QStringList({"Input", "Input2", "Input1"}));
+    m_project->AddInput();
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2", "Input1"}));
     verifyInvariants();
 }
 
@@ -338,20 +351,21 @@ void TestVariables::renameInPlace()
     TTestControl *key = placeControl(room);    // 1/3 Output1
     // Input on two displays, Output1 and Output on one control.
     TIndicatorLabel *third = placeLabel(room, true);
-    m_main->MakeLink(input(0), third);
-    m_main->MakeLink(output(0), key);
-    QCOMPARE(linkNodes(*m_main), QStringList({"1/0:Input", "1/1:Input1", "1/2:", "1/3:Output1,Output", "1/4:Input"}));
+    m_project->MakeLink(input(0), third);
+    m_project->MakeLink(output(0), key);
+    QCOMPARE(linkNodes(*m_project),
+             QStringList({"1/0:Input", "1/1:Input1", "1/2:", "1/3:Output1,Output", "1/4:Input"}));
 
-    QTreeWidget *list = outputs ? m_main->OutListView : m_main->InListView;
-    QTreeWidgetItem *entry = list->topLevelItem(index);
-    const QString old = entry->text(0);
-    const QStringList before = linkNodes(*m_main);
+    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QStandardItem *entry = (outputs ? m_project->Outputs() : m_project->Inputs())->item(index);
+    const QString old = entry->text();
+    const QStringList before = linkNodes(*m_project);
     editEntry(list, entry, typed);
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(entry->text(0), expected);
-    QCOMPARE(linkNodes(*m_main), replaced(before, old, expected));
+    QCOMPARE(entry->text(), expected);
+    QCOMPARE(linkNodes(*m_project), replaced(before, old, expected));
     // Hints say what they said until the next link.
     QCOMPARE(second->Hint(), QStringLiteral("Input1"));
     QCOMPARE(key->Hint(), QStringLiteral("Output1/Output"));
@@ -368,10 +382,10 @@ void TestVariables::linkingADisplayAgainMovesIt()
     QCOMPARE(links(input(0)), (TLinkList{{1, 0}}));
     QCOMPARE(SubItems(input(0)), QStringList({"No links", "Boiler/TIndicatorLabel"}));
 
-    m_main->MakeLink(input(1), label);
+    m_project->MakeLink(input(1), label);
     QCOMPARE(links(input(0)), TLinkList());
     QCOMPARE(links(input(1)), (TLinkList{{1, 1}, {1, 0}}));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList{"Input1"});
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList{"Input1"});
     QCOMPARE(label->ValueSlot(), inSlot(1));
     QCOMPARE(label->Hint(), QStringLiteral("Input1"));
     QCOMPARE(label->Tag(), 1);
@@ -388,28 +402,28 @@ void TestVariables::twoOutputsOnOneControl()
     TTestControl *key = placeControl(room);
     TTestControl *other = placeControl(room);
     QCOMPARE(key->Hint(), QStringLiteral("Output"));
-    QCOMPARE(m_main->OutValues[0], key->ValueSlot());
+    QCOMPARE(m_project->OutValues[0], key->ValueSlot());
     QVERIFY(key->isSignalConnected(QMetaMethod::fromSignal(&TBaseIndicator::Changed)));
 
-    m_main->MakeLink(output(1), key);
+    m_project->MakeLink(output(1), key);
     QCOMPARE(key->Hint(), QStringLiteral("Output/Output1"));
-    QCOMPARE(m_main->OutValues[0], key->ValueSlot());
-    QCOMPARE(m_main->OutValues[1], key->ValueSlot());
+    QCOMPARE(m_project->OutValues[0], key->ValueSlot());
+    QCOMPARE(m_project->OutValues[1], key->ValueSlot());
     QCOMPARE(OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));
     QCOMPARE(SubItems(output(1)).value(0), QStringLiteral("Pumps/TTestControl"));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList({"Output", "Output1"}));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 1)), QStringList());
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList({"Output", "Output1"}));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList());
     // The other control keeps the hint it had.
     QCOMPARE(other->Hint(), QStringLiteral("Output1"));
 
     key->WriteCurrent(4.5);
     key->SyncValue();
-    QCOMPARE(*m_main->OutValues[1], 4.5);
+    QCOMPARE(*m_project->OutValues[1], 4.5);
 
     // Once is enough: the same link again changes nothing.
-    m_main->MakeLink(output(1), key);
+    m_project->MakeLink(output(1), key);
     QCOMPARE(key->Hint(), QStringLiteral("Output/Output1"));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList({"Output", "Output1"}));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList({"Output", "Output1"}));
 }
 
 void TestVariables::makeLinkKeepsKindsApart()
@@ -417,11 +431,11 @@ void TestVariables::makeLinkKeepsKindsApart()
     TCRForm *room = addRoom();
     TIndicatorLabel *label = placeLabel(room);
     TTestControl *key = placeControl(room);
-    const QStringList before = linkNodes(*m_main);
-    m_main->MakeLink(input(0), key);
-    m_main->MakeLink(output(0), label);
-    QCOMPARE(linkNodes(*m_main), before);
-    QCOMPARE(m_main->OutValues[0], key->ValueSlot());
+    const QStringList before = linkNodes(*m_project);
+    m_project->MakeLink(input(0), key);
+    m_project->MakeLink(output(0), label);
+    QCOMPARE(linkNodes(*m_project), before);
+    QCOMPARE(m_project->OutValues[0], key->ValueSlot());
     QCOMPARE(label->ValueSlot(), inSlot(0));
     QCOMPARE(key->Hint(), QStringLiteral("Output"));
     QCOMPARE(label->Hint(), QStringLiteral("Input"));
@@ -434,22 +448,22 @@ void TestVariables::breakLink()
     TCRForm *room = addRoom();
     TIndicatorLabel *label = placeLabel(room);
     TTestControl *key = placeControl(room);
-    m_main->AddInput();
+    m_project->AddInput();
 
     // An input the label does not show leaves its slot alone.
-    m_main->BreakLink(input(1), label);
+    m_project->BreakLink(input(1), label);
     QCOMPARE(label->ValueSlot(), inSlot(0));
 
-    m_main->BreakLink(input(0), label);
+    m_project->BreakLink(input(0), label);
     QCOMPARE(links(input(0)), TLinkList());
     QCOMPARE(label->ValueSlot(), nullptr);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList());
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList());
 
     const QStringList subItems = SubItems(output(0));
-    m_main->BreakLink(output(0), key);
+    m_project->BreakLink(output(0), key);
     QVERIFY(!OutputLink(output(0)));
-    QCOMPARE(m_main->OutValues[0], nullptr);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 1)), QStringList());
+    QCOMPARE(m_project->OutValues[0], nullptr);
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList());
     QCOMPARE(SubItems(output(0)), subItems);
     QVERIFY(key->ValueSlot());
 }
@@ -481,55 +495,57 @@ void TestVariables::drops()
     placeControl(room);                                // 1/1 carries Output
     TIndicatorLabel *display = placeLabel(room, true);   // 1/2 unlinked
     TTestControl *control = placeControl(room, true);    // 1/3 unlinked
-    m_main->AddInput();
-    m_main->AddOutPut();
+    m_project->AddInput();
+    m_project->AddOutPut();
 
-    QTreeWidget *tree = m_main->ProjectTreeView;
+    QTreeView *tree = m_main->ProjectTreeView;
     tree->expandAll();
-    QTreeWidgetItem *node = nullptr;
+    QStandardItem *node = nullptr;
     if (target == "display")
-        node = m_main->InstrumentNode(1, 2);
+        node = m_project->InstrumentNode(1, 2);
     else if (target == "control")
-        node = m_main->InstrumentNode(1, 3);
+        node = m_project->InstrumentNode(1, 3);
     else if (target == "room")
-        node = m_main->RoomNode(1);
+        node = m_project->RoomNode(1);
     else if (target == "link")
-        node = m_main->InstrumentNode(1, 0)->child(0);
+        node = m_project->InstrumentNode(1, 0)->child(0);
     else if (target == "root")
-        node = m_main->RootNode();
+        node = m_project->RootNode();
     QPoint point(5, tree->viewport()->height() - 2);
     if (node) {
         point = nodePoint(node);
-        node->setExpanded(false);
+        tree->collapse(node->index());
     }
-    QCOMPARE(tree->itemAt(point), node);
+    QCOMPARE(tree->indexAt(point), node ? node->index() : QModelIndex());
 
     // Drag the second variable of the list.
-    QTreeWidget *list = kind == 1 ? m_main->OutListView : m_main->InListView;
-    list->topLevelItem(1)->setSelected(true);
+    QTreeView *list = kind == 1 ? m_main->OutListView : m_main->InListView;
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     kind == 1 ? m_main->OutListViewStartDrag() : m_main->InListViewStartDrag();
     QCOMPARE(int(m_main->DragKind), kind);
     QCOMPARE(m_main->DragIndex, 1);
-    std::unique_ptr<QMimeData> data(list->model()->mimeData({list->model()->index(1, 0)}));
-    const QStringList before = linkNodes(*m_main);
+    // What the list's drags carry: the mark of a variable; which one, the window remembered.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
+    const QStringList before = linkNodes(*m_project);
 
     QVERIFY(sendDrag(QEvent::DragEnter, point, data.get()));
     QCOMPARE(sendDrag(QEvent::DragMove, point, data.get()), accepted);
-    if (node && node->childCount() > 0)
-        QVERIFY(node->isExpanded());
+    if (node && node->rowCount() > 0)
+        QVERIFY(tree->isExpanded(node->index()));
     QCOMPARE(sendDrag(QEvent::Drop, point, data.get()), accepted);
     m_main->InListViewEndDrag();
     QCOMPARE(m_main->DragIndex, -1);
 
     if (!accepted) {
-        QCOMPARE(linkNodes(*m_main), before);
+        QCOMPARE(linkNodes(*m_project), before);
         QCOMPARE(display->ValueSlot(), nullptr);
-        QCOMPARE(m_main->OutValues[1], nullptr);
+        QCOMPARE(m_project->OutValues[1], nullptr);
     } else if (kind == 0) {
         QCOMPARE(display->ValueSlot(), inSlot(1));
         QCOMPARE(childTexts(node), QStringList{"Input1"});
     } else {
-        QCOMPARE(m_main->OutValues[1], control->ValueSlot());
+        QCOMPARE(m_project->OutValues[1], control->ValueSlot());
         QCOMPARE(control->Hint(), QStringLiteral("Output1"));
         QCOMPARE(childTexts(node), QStringList{"Output1"});
     }
@@ -540,38 +556,38 @@ void TestVariables::dragWithoutSelectionLinksNothing()
 {
     TCRForm *room = addRoom();
     TIndicatorLabel *display = placeLabel(room, true);
-    m_main->AddInput();
+    m_project->AddInput();
     m_main->InListView->clearSelection();
     m_main->InListViewStartDrag();
     QCOMPARE(m_main->DragIndex, -1);
 
     m_main->ProjectTreeView->expandAll();
-    const QPoint point = nodePoint(m_main->InstrumentNode(1, 0));
+    const QPoint point = nodePoint(m_project->InstrumentNode(1, 0));
     QMimeData data;
     data.setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
     QVERIFY(sendDrag(QEvent::DragEnter, point, &data));
     sendDrag(QEvent::DragMove, point, &data);
     sendDrag(QEvent::Drop, point, &data);
     QCOMPARE(display->ValueSlot(), nullptr);
-    QCOMPARE(m_main->InstrumentNode(1, 0)->childCount(), 0);
+    QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
 
     // Drags that carry no variable are not taken at all.
     QMimeData foreign;
     foreign.setText(QStringLiteral("Input"));
     QVERIFY(!sendDrag(QEvent::DragEnter, point, &foreign));
     QVERIFY(!sendDrag(QEvent::Drop, point, &foreign));
-    QCOMPARE(m_main->InstrumentNode(1, 0)->childCount(), 0);
+    QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
 }
 
 // The desktop-less platform ends every drag at once: what is left to see is
 // that the list reported its start and end and kept its entry.
 void TestVariables::dragFromTheListReportsStartAndEnd()
 {
-    m_main->AddOutPut();
-    m_main->AddOutPut();
-    QTreeWidget *list = m_main->OutListView;
+    m_project->AddOutPut();
+    m_project->AddOutPut();
+    QTreeView *list = m_main->OutListView;
     QWidget *viewport = list->viewport();
-    const QPoint from = list->visualItemRect(output(1)).center();
+    const QPoint from = list->visualRect(output(1)->index()).center();
     const QPoint to = from + QPoint(0, 3 * QApplication::startDragDistance());
     m_main->DragIndex = 7;
     sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -580,7 +596,7 @@ void TestVariables::dragFromTheListReportsStartAndEnd()
     sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(int(m_main->DragKind), 1);
     QCOMPARE(m_main->DragIndex, -1);
-    QCOMPARE(names(list), QStringList({"Output", "Output1"}));
+    QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output1"}));
 }
 
 void TestVariables::deletingAnInput()
@@ -589,17 +605,17 @@ void TestVariables::deletingAnInput()
     QList<TIndicatorLabel *> labels;
     for (int i = 0; i < 4; ++i)
         labels << placeLabel(room);
-    m_main->InFiles = {{QStringLiteral("/d/a.dat"), {3, 1, 0, 1}}, {QStringLiteral("/d/b.dat"), {1, 2}}};
-    m_main->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
+    m_exchange->InFiles = {{QStringLiteral("/d/a.dat"), {3, 1, 0, 1}}, {QStringLiteral("/d/b.dat"), {1, 2}}};
+    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
     double *slotOfInput2 = inSlot(2);
 
     deleteEntry(m_main->InListView, 1);
-    QCOMPARE(names(m_main->InListView), QStringList({"Input", "Input2", "Input3"}));
-    QCOMPARE(m_main->InFiles[0].Vars, (QList<qint32>{2, 0}));
-    QCOMPARE(m_main->InFiles[1].Vars, (QList<qint32>{1}));
-    QCOMPARE(m_main->OutFiles[0].Vars, (QList<qint32>{1, 0}));
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2", "Input3"}));
+    QCOMPARE(m_exchange->InFiles[0].Vars, (QList<qint32>{2, 0}));
+    QCOMPARE(m_exchange->InFiles[1].Vars, (QList<qint32>{1}));
+    QCOMPARE(m_exchange->OutFiles[0].Vars, (QList<qint32>{1, 0}));
     QCOMPARE(labels[1]->ValueSlot(), nullptr);
-    QCOMPARE(m_main->InstrumentNode(1, 1)->childCount(), 0);
+    QCOMPARE(m_project->InstrumentNode(1, 1)->rowCount(), 0);
     // The instrument that showed input 2 reads variable 1 now: the same slot.
     QCOMPARE(inSlot(1), slotOfInput2);
     QCOMPARE(labels[2]->ValueSlot(), inSlot(1));
@@ -613,28 +629,28 @@ void TestVariables::deletingAnOutput()
     TCRForm *room = addRoom();
     TTestControl *first = placeControl(room);
     TTestControl *second = placeControl(room);
-    m_main->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
-    m_main->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
+    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
+    m_exchange->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
 
     deleteEntry(m_main->OutListView, 0);
-    QCOMPARE(names(m_main->OutListView), QStringList{"Output1"});
-    QCOMPARE(m_main->OutValues, std::vector<double *>{second->ValueSlot()});
-    QCOMPARE(m_main->OutFiles[0].Vars, QList<qint32>{0});
-    QCOMPARE(m_main->InFiles[0].Vars, QList<qint32>{0});
-    QCOMPARE(m_main->InstrumentNode(1, 0)->childCount(), 0);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 1)), QStringList{"Output1"});
+    QCOMPARE(names(m_project->Outputs()), QStringList{"Output1"});
+    QCOMPARE(m_project->OutValues, std::vector<double *>{second->ValueSlot()});
+    QCOMPARE(m_exchange->OutFiles[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->InFiles[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList{"Output1"});
     QVERIFY(first->ValueSlot());
     verifyInvariants();
 }
 
 void TestVariables::deleteWithoutFocusedEntry()
 {
-    m_main->AddInput();
-    m_main->InListView->setCurrentItem(nullptr);
+    m_project->AddInput();
+    m_main->InListView->setCurrentIndex(QModelIndex());
     m_main->InListPopupMenuPopup(m_main->InListView);
     QVERIFY(!m_main->PopupDelete->isEnabled());
     m_main->Delete1Click();
-    QCOMPARE(names(m_main->InListView), QStringList{"Input"});
+    QCOMPARE(names(m_project->Inputs()), QStringList{"Input"});
     verifyInvariants();
 }
 
@@ -659,14 +675,14 @@ void TestVariables::deleteVarFromFile()
     QFETCH(int, deleted);
     QFETCH(QList<qint32>, expected);
     for (int i = 0; i <= deleted; ++i)
-        kind == 0 ? m_main->AddInput() : m_main->AddOutPut();
+        kind == 0 ? m_project->AddInput() : m_project->AddOutPut();
     const QList<qint32> untouched{5, 1, 0};
-    QList<TFileDescription> &files = kind == 0 ? m_main->InFiles : m_main->OutFiles;
-    QList<TFileDescription> &others = kind == 0 ? m_main->OutFiles : m_main->InFiles;
+    QList<TFileDescription> &files = kind == 0 ? m_exchange->InFiles : m_exchange->OutFiles;
+    QList<TFileDescription> &others = kind == 0 ? m_exchange->OutFiles : m_exchange->InFiles;
     files = {{QStringLiteral("/d/1.dat"), vars}, {QStringLiteral("/d/2.dat"), vars}};
     others = {{QStringLiteral("/d/3.dat"), untouched}};
-    QTreeWidget *list = kind == 0 ? m_main->InListView : m_main->OutListView;
-    m_main->DeleteVarFromFile(list->topLevelItem(deleted), kind);
+    QStandardItemModel *list = kind == 0 ? m_project->Inputs() : m_project->Outputs();
+    m_project->DeleteVarFromFile(list->item(deleted), kind);
     QCOMPARE(files[0].Vars, expected);
     QCOMPARE(files[1].Vars, expected);
     QCOMPARE(others[0].Vars, untouched);
@@ -684,13 +700,13 @@ void TestVariables::deletingAnInstrumentRenumbers()
     room->SelectedIndex = 2;
     room->Delete1Click();
     QCOMPARE(OutputLink(output(0)), std::optional<TLinkRecord>(TLinkRecord{1, 3}));
-    QCOMPARE(m_main->InstrumentAt(*OutputLink(output(0))), key);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 3)), QStringList{"Output"});
+    QCOMPARE(m_project->InstrumentAt(*OutputLink(output(0))), key);
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 3)), QStringList{"Output"});
     QCOMPARE(OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{2, 0}));
     QCOMPARE(links(input(2)), TLinkList());
     QCOMPARE(links(input(3)), (TLinkList{{1, 2}}));
     QCOMPARE(links(input(1)), (TLinkList{{1, 1}}));
-    QCOMPARE(m_main->OutValues[0], key->ValueSlot());
+    QCOMPARE(m_project->OutValues[0], key->ValueSlot());
     verifyInvariants();
 }
 
@@ -699,20 +715,20 @@ void TestVariables::deletingAControlFreesItsOutputs()
     TCRForm *room = addRoom();
     TTestControl *key = placeControl(room);
     TTestControl *other = placeControl(room);
-    m_main->MakeLink(output(1), key);
-    m_main->AddOutPut();
-    m_main->MakeLink(output(2), other);
+    m_project->MakeLink(output(1), key);
+    m_project->AddOutPut();
+    m_project->MakeLink(output(2), other);
 
     room->SelectedIndex = 0;
     room->Delete1Click();
     for (int i : {0, 1}) {
         QVERIFY(!OutputLink(output(i)));
-        QCOMPARE(m_main->OutValues[size_t(i)], nullptr);
+        QCOMPARE(m_project->OutValues[size_t(i)], nullptr);
         QCOMPARE(SubItems(output(i)).value(0), QStringLiteral("No Links"));
     }
     QCOMPARE(OutputLink(output(2)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));
-    QCOMPARE(m_main->OutValues[2], other->ValueSlot());
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList{"Output2"});
+    QCOMPARE(m_project->OutValues[2], other->ValueSlot());
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList{"Output2"});
     verifyInvariants();
 }
 
@@ -737,10 +753,10 @@ void TestVariables::statusTexts()
     const QList<TFileDescription> files = {{QStringLiteral("/data/a.dat"), {0, 2}},
                                            {QStringLiteral("/data/b.dat"), {2}},
                                            {QStringLiteral("/x/c.dat"), {1}}};
-    (outputs ? m_main->OutFiles : m_main->InFiles) = files;
+    (outputs ? m_exchange->OutFiles : m_exchange->InFiles) = files;
     for (int i = 0; i < 4; ++i)
-        outputs ? m_main->AddOutPut() : m_main->AddInput();
-    QTreeWidgetItem *entry = outputs ? output(number) : input(number);
+        outputs ? m_project->AddOutPut() : m_project->AddInput();
+    QStandardItem *entry = outputs ? output(number) : input(number);
     outputs ? m_main->OutListViewMouseMove(entry) : m_main->InListViewMouseMove(entry);
     QCOMPARE(m_main->StatusText(1), expected);
 
@@ -751,18 +767,18 @@ void TestVariables::statusTexts()
 
 void TestVariables::statusFollowsThePointer()
 {
-    m_main->InFiles = {{QStringLiteral("/data/in.dat"), {1}}};
-    m_main->OutFiles = {{QStringLiteral("/data/out.dat"), {0}}};
-    m_main->AddInput();
-    m_main->AddInput();
-    m_main->AddOutPut();
+    m_exchange->InFiles = {{QStringLiteral("/data/in.dat"), {1}}};
+    m_exchange->OutFiles = {{QStringLiteral("/data/out.dat"), {0}}};
+    m_project->AddInput();
+    m_project->AddInput();
+    m_project->AddOutPut();
     QWidget *inViewport = m_main->InListView->viewport();
-    sendMouse(inViewport, QEvent::MouseMove, m_main->InListView->visualItemRect(input(1)).center(), Qt::NoButton,
-              Qt::NoButton);
+    sendMouse(inViewport, QEvent::MouseMove, m_main->InListView->visualRect(input(1)->index()).center(),
+              Qt::NoButton, Qt::NoButton);
     QCOMPARE(m_main->StatusText(1), QStringLiteral("Файл Входа:/data/in.dat; "));
     QWidget *outViewport = m_main->OutListView->viewport();
-    sendMouse(outViewport, QEvent::MouseMove, m_main->OutListView->visualItemRect(output(0)).center(), Qt::NoButton,
-              Qt::NoButton);
+    sendMouse(outViewport, QEvent::MouseMove, m_main->OutListView->visualRect(output(0)->index()).center(),
+              Qt::NoButton, Qt::NoButton);
     QCOMPARE(m_main->StatusText(1), QStringLiteral("Файлы Выхода: out.dat; "));
 }
 
@@ -786,51 +802,51 @@ void TestVariables::addControl()
     QFETCH(bool, loading);
     TCRForm *room = addRoom(QStringLiteral("Hall"));
     // One variable of each kind is there already, so the new one is number 1.
-    m_main->AddInput();
-    m_main->AddOutPut();
+    m_project->AddInput();
+    m_project->AddOutPut();
     if (withFiles) {
-        m_main->InFiles = {{QStringLiteral("/d/i1.dat"), {7}}, {QStringLiteral("/d/i2.dat"), {5}}};
-        m_main->OutFiles = {{QStringLiteral("/d/o1.dat"), {7}}, {QStringLiteral("/d/o2.dat"), {5}}};
+        m_exchange->InFiles = {{QStringLiteral("/d/i1.dat"), {7}}, {QStringLiteral("/d/i2.dat"), {5}}};
+        m_exchange->OutFiles = {{QStringLiteral("/d/o1.dat"), {7}}, {QStringLiteral("/d/o2.dat"), {5}}};
     }
-    const QList<TFileDescription> inFiles = m_main->InFiles;
-    const QList<TFileDescription> outFiles = m_main->OutFiles;
+    const QList<TFileDescription> inFiles = m_exchange->InFiles;
+    const QList<TFileDescription> outFiles = m_exchange->OutFiles;
 
     TBaseIndicator *instrument = control ? static_cast<TBaseIndicator *>(placeControl(room, loading))
                                          : placeLabel(room, loading);
-    QCOMPARE(m_main->RoomNode(1)->childCount(), 1);
-    QCOMPARE(m_main->InstrumentNode(1, 0)->text(0), QLatin1String(control ? "TControlKey" : "TIndicatorLabel"));
+    QCOMPARE(m_project->RoomNode(1)->rowCount(), 1);
+    QCOMPARE(m_project->InstrumentNode(1, 0)->text(), QLatin1String(control ? "TControlKey" : "TIndicatorLabel"));
     verifyInvariants();
     if (loading) {
-        QCOMPARE(names(m_main->InListView), QStringList{"Input"});
-        QCOMPARE(names(m_main->OutListView), QStringList{"Output"});
-        QCOMPARE(m_main->InstrumentNode(1, 0)->childCount(), 0);
+        QCOMPARE(names(m_project->Inputs()), QStringList{"Input"});
+        QCOMPARE(names(m_project->Outputs()), QStringList{"Output"});
+        QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
         QCOMPARE(instrument->Hint(), QStringLiteral("No links"));
-        QCOMPARE(m_main->InFiles, inFiles);
-        QCOMPARE(m_main->OutFiles, outFiles);
+        QCOMPARE(m_exchange->InFiles, inFiles);
+        QCOMPARE(m_exchange->OutFiles, outFiles);
         return;
     }
-    QTreeWidget *list = control ? m_main->OutListView : m_main->InListView;
+    QStandardItemModel *list = control ? m_project->Outputs() : m_project->Inputs();
     const QString name = control ? QStringLiteral("Output1") : QStringLiteral("Input1");
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(1)->text(0), name);
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 0)), QStringList{name});
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->item(1)->text(), name);
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 0)), QStringList{name});
     QCOMPARE(instrument->Hint(), name);
     if (control) {
-        QCOMPARE(m_main->OutValues[1], instrument->ValueSlot());
+        QCOMPARE(m_project->OutValues[1], instrument->ValueSlot());
         QCOMPARE(SubItems(output(1)), QStringList{"Hall/TTestControl"});
-        QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+        QCOMPARE(m_project->Inputs()->rowCount(), 1);
     } else {
         QCOMPARE(instrument->ValueSlot(), inSlot(1));
         QCOMPARE(instrument->Tag(), 1);
         QCOMPARE(SubItems(input(1)), QStringList({"No links", "Hall/TIndicatorLabel"}));
-        QCOMPARE(m_main->OutListView->topLevelItemCount(), 1);
+        QCOMPARE(m_project->Outputs()->rowCount(), 1);
     }
     QList<TFileDescription> expectedIn = inFiles;
     QList<TFileDescription> expectedOut = outFiles;
     if (withFiles)
         (control ? expectedOut : expectedIn)[0].Vars.append(1);
-    QCOMPARE(m_main->InFiles, expectedIn);
-    QCOMPARE(m_main->OutFiles, expectedOut);
+    QCOMPARE(m_exchange->InFiles, expectedIn);
+    QCOMPARE(m_exchange->OutFiles, expectedOut);
 }
 
 void TestVariables::popupServesTheListItOpensOver_data()
@@ -847,23 +863,23 @@ void TestVariables::popupServesTheListItOpensOver()
 {
     QFETCH(bool, outputs);
     QFETCH(bool, focusedEntry);
-    m_main->AddInput();
-    m_main->AddOutPut();
-    QTreeWidget *list = outputs ? m_main->OutListView : m_main->InListView;
-    QTreeWidget *otherList = outputs ? m_main->InListView : m_main->OutListView;
-    list->setCurrentItem(focusedEntry ? list->topLevelItem(0) : nullptr);
-    otherList->setCurrentItem(otherList->topLevelItem(0));
+    m_project->AddInput();
+    m_project->AddOutPut();
+    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTreeView *otherList = outputs ? m_main->InListView : m_main->OutListView;
+    list->setCurrentIndex(focusedEntry ? list->model()->index(0, 0) : QModelIndex());
+    otherList->setCurrentIndex(otherList->model()->index(0, 0));
     m_main->InListPopupMenuPopup(list);
     QCOMPARE(m_main->PopupDelete->isEnabled(), focusedEntry);
 
     m_main->PopupAdd->trigger();
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(otherList->topLevelItemCount(), 1);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(otherList->model()->rowCount(), 1);
     // The menu's "add input" goes where the pop-up went last.
     m_main->AddInput1->trigger();
-    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->model()->rowCount(), 3);
     m_main->AddOutput1->trigger();
-    QCOMPARE(m_main->OutListView->topLevelItemCount(), outputs ? 4 : 2);
+    QCOMPARE(m_project->Outputs()->rowCount(), outputs ? 4 : 2);
     verifyInvariants();
 }
 
@@ -876,41 +892,41 @@ void TestVariables::removingARoomKeepsLinksInStep()
     TIndicatorLabel *label = placeLabel(second);          // Input1 on 2/0
     TTestControl *key = placeControl(second);             // Output1 on 2/1
     TIndicatorLabel *shared = placeLabel(second, true);   // 2/2 shows Input too
-    m_main->MakeLink(input(0), shared);
-    m_main->AddOutPut();
-    m_main->MakeLink(output(2), key);                     // Output2 on 2/1 as well
+    m_project->MakeLink(input(0), shared);
+    m_project->AddOutPut();
+    m_project->MakeLink(output(2), key);                     // Output2 on 2/1 as well
 
     m_dialogs->ConfirmAnswers = {TModalResult::mrOk};
     QVERIFY(first->close());
     m_main->FormActivate();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
-    QCOMPARE(m_main->Rooms.size(), 1);
+    QCOMPARE(m_project->Rooms.size(), 1);
 
     QCOMPARE(links(input(0)), (TLinkList{{1, 2}}));
     QCOMPARE(links(input(1)), (TLinkList{{1, 0}}));
-    QCOMPARE(m_main->InstrumentAt({1, 2}), shared);
-    QCOMPARE(m_main->InstrumentAt({1, 0}), label);
-    QCOMPARE(m_main->InstrumentAt({2, 0}), nullptr);
+    QCOMPARE(m_project->InstrumentAt({1, 2}), shared);
+    QCOMPARE(m_project->InstrumentAt({1, 0}), label);
+    QCOMPARE(m_project->InstrumentAt({2, 0}), nullptr);
     QVERIFY(!OutputLink(output(0)));
-    QCOMPARE(m_main->OutValues[0], nullptr);
+    QCOMPARE(m_project->OutValues[0], nullptr);
     QCOMPARE(SubItems(output(0)).value(0), QStringLiteral("No Links"));
     QCOMPARE(OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{1, 1}));
     QCOMPARE(OutputLink(output(2)), std::optional<TLinkRecord>(TLinkRecord{1, 1}));
-    QCOMPARE(m_main->InstrumentAt(*OutputLink(output(1))), key);
-    QCOMPARE(m_main->OutValues[1], key->ValueSlot());
-    QCOMPARE(linkNodes(*m_main), QStringList({"1/0:Input1", "1/1:Output1,Output2", "1/2:Input"}));
+    QCOMPARE(m_project->InstrumentAt(*OutputLink(output(1))), key);
+    QCOMPARE(m_project->OutValues[1], key->ValueSlot());
+    QCOMPARE(linkNodes(*m_project), QStringList({"1/0:Input1", "1/1:Output1,Output2", "1/2:Input"}));
     verifyInvariants();
 
     // The numbers work for whatever comes next: renaming, deleting, linking.
     editEntry(m_main->OutListView, output(1), QStringLiteral("Valve"));
-    QCOMPARE(childTexts(m_main->InstrumentNode(1, 1)), QStringList({"Valve", "Output2"}));
+    QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList({"Valve", "Output2"}));
     second->SelectedIndex = 0;
     second->Delete1Click();
     QCOMPARE(links(input(1)), TLinkList());
     QCOMPARE(links(input(0)), (TLinkList{{1, 1}}));
     QCOMPARE(OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));
-    m_main->MakeLink(input(1), shared);
+    m_project->MakeLink(input(1), shared);
     QCOMPARE(shared->ValueSlot(), inSlot(1));
     QCOMPARE(links(input(0)), TLinkList());
 }
@@ -920,21 +936,21 @@ void TestVariables::clearVariables()
     TCRForm *room = addRoom();
     TIndicatorLabel *label = placeLabel(room);
     placeControl(room);
-    m_main->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
-    m_main->OutFiles = {{QStringLiteral("/d/o.dat"), {0}}};
+    m_exchange->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
+    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {0}}};
 
-    m_main->ClearVariables();
-    QVERIFY(m_main->InValues.empty());
-    QVERIFY(m_main->OutValues.empty());
-    QVERIFY(m_main->InFiles.isEmpty());
-    QVERIFY(m_main->OutFiles.isEmpty());
+    m_project->ClearVariables();
+    QVERIFY(m_project->InValues.empty());
+    QVERIFY(m_project->OutValues.empty());
+    QVERIFY(m_exchange->InFiles.isEmpty());
+    QVERIFY(m_exchange->OutFiles.isEmpty());
     QVERIFY(!InputLinks(input(0)));
     QVERIFY(!OutputLink(output(0)));
     // The label would otherwise read a released slot on the next display tick.
     QCOMPARE(label->ValueSlot(), nullptr);
     // The caller clears the lists and the tree.
-    QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
-    QCOMPARE(m_main->OutListView->topLevelItemCount(), 1);
+    QCOMPARE(m_project->Inputs()->rowCount(), 1);
+    QCOMPARE(m_project->Outputs()->rowCount(), 1);
 }
 
 void TestVariables::recordsNamingNothingAreSkipped()
@@ -942,8 +958,8 @@ void TestVariables::recordsNamingNothingAreSkipped()
     TCRForm *room = addRoom();
     TIndicatorLabel *label = placeLabel(room);   // Input on 1/0
     TTestControl *key = placeControl(room);      // Output on 1/1
-    m_main->AddInput();
-    m_main->AddOutPut();
+    m_project->AddInput();
+    m_project->AddOutPut();
     const TLinkList bogus{{9, 0}, {1, 99}, {0, 0}, {-1, -5}, {1, 1}};
     setInputLinks(input(1), bogus);
     setSubItems(input(1), {});
@@ -951,43 +967,43 @@ void TestVariables::recordsNamingNothingAreSkipped()
     setSubItems(output(1), {});
     TIndicatorLabel loose;
 
-    m_main->MakeLink(input(0), &loose);
-    m_main->MakeLink(nullptr, label);
-    m_main->MakeLink(input(0), nullptr);
-    m_main->BreakLink(input(1), label);
-    m_main->BreakLink(output(1), key);
-    m_main->MakeLink(output(1), key);
+    m_project->MakeLink(input(0), &loose);
+    m_project->MakeLink(nullptr, label);
+    m_project->MakeLink(input(0), nullptr);
+    m_project->BreakLink(input(1), label);
+    m_project->BreakLink(output(1), key);
+    m_project->MakeLink(output(1), key);
     QCOMPARE(OutputLink(output(1)), std::optional<TLinkRecord>(TLinkRecord{1, 1}));
     QString text = QStringLiteral("Renamed");
-    m_main->InListViewEdited(input(1), text);
-    m_main->InListViewEdited(nullptr, text);
+    m_project->RenameVariable(input(1), text);
+    m_project->RenameVariable(nullptr, text);
     m_main->InListViewMouseMove(input(1));
-    m_main->UpdateIndicatorIndex(4, 0);
-    m_main->RoomRemoved(5);
-    m_main->FreeIndicator(input(1), 0);
-    m_main->FreeIndicator(nullptr, 0);
-    m_main->DeleteVarFromFile(nullptr, 0);
+    m_project->UpdateIndicatorIndex(4, 0);
+    m_project->RoomRemoved(5);
+    m_project->FreeIndicator(input(1), 0);
+    m_project->FreeIndicator(nullptr, 0);
+    m_project->DeleteVarFromFile(nullptr, 0);
     QVERIFY(!m_main->ProjectTreeViewDragOver(nullptr));
     m_main->ProjectTreeViewDragDrop(nullptr);
     m_main->DragKind = 0;
     m_main->DragIndex = 99;
-    m_main->ProjectTreeViewDragDrop(m_main->InstrumentNode(1, 0));
-    QCOMPARE(m_main->InstrumentAt({9, 0}), nullptr);
-    QCOMPARE(m_main->InstrumentAt({1, 99}), nullptr);
-    QCOMPARE(m_main->InstrumentAt({0, 0}), nullptr);
-    QVERIFY(!m_main->PlaceOf(&loose));
-    QVERIFY(!m_main->PlaceOf(nullptr));
-    m_main->FreeLink(&loose);
-    m_main->FreeLink(nullptr);
+    m_main->ProjectTreeViewDragDrop(m_project->InstrumentNode(1, 0));
+    QCOMPARE(m_project->InstrumentAt({9, 0}), nullptr);
+    QCOMPARE(m_project->InstrumentAt({1, 99}), nullptr);
+    QCOMPARE(m_project->InstrumentAt({0, 0}), nullptr);
+    QVERIFY(!m_project->PlaceOf(&loose));
+    QVERIFY(!m_project->PlaceOf(nullptr));
+    m_project->FreeLink(&loose);
+    m_project->FreeLink(nullptr);
     room->SelectedIndex = 0;
     room->Delete1Click();
     deleteEntry(m_main->InListView, 1);
     deleteEntry(m_main->InListView, 0);
     deleteEntry(m_main->OutListView, 1);
     verifyInvariants();
-    QCOMPARE(names(m_main->OutListView), QStringList{"Output"});
+    QCOMPARE(names(m_project->Outputs()), QStringList{"Output"});
     QCOMPARE(OutputLink(output(0)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));
-    QCOMPARE(m_main->OutValues[0], key->ValueSlot());
+    QCOMPARE(m_project->OutValues[0], key->ValueSlot());
 }
 
 QTEST_MAIN(TestVariables)

@@ -91,7 +91,7 @@ private:
 void TestCRForm::init()
 {
     startStation();
-    m_room = m_main->CreateNewControlRoom(QStringLiteral("Панель 1"));
+    m_room = m_project->CreateNewControlRoom(QStringLiteral("Панель 1"));
     m_room->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_room));
 }
@@ -105,7 +105,7 @@ void TestCRForm::cleanup()
 
 TIndicatorLabel *TestCRForm::placeLabel(QPoint at)
 {
-    m_main->ToolButtonClick(m_main->ToolButton2);
+    m_main->ToolButtonClick(m_main->ToolButton(1));
     QWidget *client = m_room->Client();
     hover(client, at);
     press(client, at);
@@ -134,16 +134,16 @@ void TestCRForm::placingALabelWithTheMouse()
     QCOMPARE(label->BoundsRect(), Bounds(23, 31, 121, 19));
     // It comes with a variable of its own, whose name is its hint.
     QCOMPARE(label->Hint(), QStringLiteral("Input"));
-    QCOMPARE(m_main->InListView->topLevelItemCount(), 1);
+    QCOMPARE(m_project->Inputs()->rowCount(), 1);
     QVERIFY(label->isHidden());
     QCOMPARE(m_room->Resizer(0).Bounds, label->BoundsRect());
     // The placing state is over and the tool bar released.
     QCOMPARE(Screen::Cursor(), crDefault);
-    QVERIFY(!m_main->ToolButton2->isChecked());
+    QVERIFY(!m_main->ToolButton(1)->isChecked());
     // The tree shows the instrument under its room.
-    QTreeWidgetItem *node = m_main->InstrumentNode(1, 0);
+    QStandardItem *node = m_project->InstrumentNode(1, 0);
     QVERIFY(node);
-    QCOMPARE(node->text(0), QStringLiteral("TIndicatorLabel"));
+    QCOMPARE(node->text(), QStringLiteral("TIndicatorLabel"));
     // The room shows the still image: the label's raised bevel at its corner.
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(23, 31), rgbOf(clBtnHighlight));
@@ -377,7 +377,7 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     QCOMPARE(m_room->Instrument(1), last);
     QCOMPARE(m_room->Resizer(1).Bounds, last->BoundsRect());
     QCOMPARE(m_room->SelectedIndex, 0);
-    QCOMPARE(m_main->RoomNode(1)->childCount(), 2);
+    QCOMPARE(m_project->RoomNode(1)->rowCount(), 2);
     QCOMPARE(m_room->Client()->Image().pixel(40, 65), rgbOf(m_room->Color()));
     // A press where the deleted frame was hits nothing.
     press(client, QPoint(40, 65));
@@ -415,18 +415,18 @@ void TestCRForm::closingAsks()
     room->close();
     QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")),
              QStringList{QStringLiteral("Закрытие панели приведет к удалению ее из проекта!Продолжить?")});
-    QCOMPARE(m_main->RoomClosed, closes);
+    QCOMPARE(m_project->RoomClosed, closes);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(room.isNull(), closes);
 }
 
 void TestCRForm::closingIsRefusedWhileTheExchangeRuns()
 {
-    m_main->DisplayTimer->start();
+    m_exchange->DisplayTimer->start();
     m_room->close();
-    m_main->DisplayTimer->stop();
+    m_exchange->DisplayTimer->stop();
     QVERIFY(m_room->isVisible());
-    QVERIFY(!m_main->RoomClosed);
+    QVERIFY(!m_project->RoomClosed);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
              QStringList{QStringLiteral("Не возможно удалить панель во время выполнения ! Для остановки используйте "
                                         "пункт меню Останов (Выполнение)")});

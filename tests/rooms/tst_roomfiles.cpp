@@ -75,7 +75,7 @@ private:
 void TestRoomFiles::init()
 {
     startStation();
-    m_room = m_main->CreateNewControlRoom(QStringLiteral("Панель 1"));
+    m_room = m_project->CreateNewControlRoom(QStringLiteral("Панель 1"));
     m_room->show();
     QGuiApplication::clipboard()->clear();
 }
@@ -97,12 +97,12 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     // The instruments stay hidden in edit mode after saving.
     QVERIFY(m_room->Instrument(0)->isHidden());
 
-    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    TCRForm *second = m_project->CreateNewControlRoom(QStringLiteral("Панель 2"));
     QVERIFY(second->ReadComponents(path));
     QCOMPARE(precisions(*second), (QList<int>{2, 1, 0}));
     QCOMPARE(second->Instrument(0)->BoundsRect(), m_room->Instrument(2)->BoundsRect());
     QCOMPARE(second->RoomFileName, path);
-    QCOMPARE(m_main->RoomNode(2)->childCount(), 3);
+    QCOMPARE(m_project->RoomNode(2)->rowCount(), 3);
 }
 
 void TestRoomFiles::everyKindComesBackFromAPanelFile()
@@ -121,7 +121,7 @@ void TestRoomFiles::everyKindComesBackFromAPanelFile()
     const QString path = m_dir->filePath(QStringLiteral("kinds.cr"));
     QVERIFY(m_room->SaveComponents(path));
 
-    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    TCRForm *second = m_project->CreateNewControlRoom(QStringLiteral("Панель 2"));
     QVERIFY(second->ReadComponents(path));
     QCOMPARE(second->InstrumentCount(), m_room->InstrumentCount());
     const int last = m_room->InstrumentCount() - 1;
@@ -141,12 +141,12 @@ void TestRoomFiles::openingAddsToTheRoomWithNewVariables()
     addLabel(*m_room, 10, 10, 3);
     const QString path = m_dir->filePath(QStringLiteral("one.cr"));
     QVERIFY(m_room->SaveComponents(path));
-    const int inputs = m_main->InListView->topLevelItemCount();
+    const int inputs = m_project->Inputs()->rowCount();
     m_dialogs->FileAnswers = {path};
     m_room->Open1Click();
     QCOMPARE(m_room->InstrumentCount(), 2);
     QCOMPARE(precisions(*m_room), (QList<int>{3, 3}));
-    QCOMPARE(m_main->InListView->topLevelItemCount(), inputs + 1);
+    QCOMPARE(m_project->Inputs()->rowCount(), inputs + 1);
     QCOMPARE(m_dialogs->texts(QStringLiteral("open")), QStringList{QStringLiteral("Control Room|*.cr")});
 }
 
@@ -163,7 +163,7 @@ void TestRoomFiles::damagedPanelFileKeepsWhatWasRead()
     QVERIFY(file.resize(whole.size() - 7));
     file.close();
 
-    TCRForm *second = m_main->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    TCRForm *second = m_project->CreateNewControlRoom(QStringLiteral("Панель 2"));
     QVERIFY(!second->ReadComponents(path));
     QCOMPARE(precisions(*second), QList<int>{2});
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Types.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QFile;
+class QTimer;
+class TBaseIndicator;
+class TProject;
+
+// The exchange with the simulation program: every exchange tick reads the
+// input files into the inputs' slots and, when a control changed, writes the
+// outputs' slots to the output files; every display tick shows the inputs on
+// the display instruments. Stream mode keeps the files open while it runs;
+// "Dos Mode" opens each file for each access.
+class TExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TExchange(TProject &project);
+    ~TExchange() override;
+    Q_DISABLE_COPY(TExchange)
+
+    // Exchange files in the order they are moved.
+    QList<TFileDescription> InFiles;
+    QList<TFileDescription> OutFiles;
+    // The old-style single files a project may still name.
+    QString LegacyInFile;
+    QString LegacyOutFile;
+
+    bool OutputsChanged = false;
+    bool ExchangeBusy = false;
+    bool ExchangeRunning = false;
+    bool DosMode = false;
+
+    struct TExchangeHandle
+    {
+        QString FilePath;
+        std::unique_ptr<QFile> File;  // stream mode only; "Dos Mode" binds the name
+    };
+    std::vector<TExchangeHandle> InHandles;
+    std::vector<TExchangeHandle> OutHandles;
+
+    QTimer *DisplayTimer = nullptr;
+    QTimer *ExchangeTimer = nullptr;
+
+    // Opens the files, starts both timers, brings every room to control mode
+    // and writes the outputs once. False when a file cannot be opened (or
+    // "Dos Mode" events stopped it again): nothing runs then.
+    bool StartExchange();
+    void StopExchange();
+    bool IsRunning() const;
+
+    bool FileStreamsInit();
+    void FileStreamsFree();
+    bool FilesVarInit();
+    void FileVarFree();
+    void UpdateInFiles();
+    void UpdateInFilesVar();
+    void UpdateOutFiles();
+    void UpdateOutFilesVar();
+    void ExchangeTimerTimer();
+    void DisplayTimerTimer();
+    // A control instrument reports a new value: it goes out at the next tick.
+    void UpdateOutFile(TBaseIndicator *sender);
+
+    // The ExchangeTimer interval; while the exchange runs, 0 stops the
+    // exchange ticks and any other value starts them again.
+    void setExchangeInterval(int milliseconds);
+
+    // "000.dat" in the station's home folder, as the output and the input file.
+    void CreateDefaultOutInFiles();
+    // The old-style input (kind 0) or output (kind 1) file of a project.
+    void OpenInputsFile(const QString &name, int kind);
+    // What a new project starts from: no files, no legacy names.
+    void Clear();
+
+signals:
+    void started();
+    void stopped();
+
+private:
+    TProject &m_project;
+};

@@ -1,0 +1,240 @@
+// The project's rooms and the tree that mirrors them.
+#include "Project.h"
+
+#include "Exchange.h"
+#include "Variables.h"
+#include "instruments/BaseIndicator.h"
+#include "rooms/CRForm.h"
+#include "rooms/InstrumentKinds.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+const QString RoomImage = QStringLiteral("project");
+
+QIcon TreePicture(const QString &name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+// A new instrument starts with a variable of its own, already in the first
+// exchange file of its direction.
+void GiveOwnVariable(TProject &project, int kind, QList<TFileDescription> &files, TBaseIndicator *instrument)
+{
+    if (kind == TProject::OutputKind)
+        project.AddOutPut();
+    else
+        project.AddInput();
+    QStandardItemModel *list = project.Variables(kind);
+    QStandardItem *variable = list->item(list->rowCount() - 1);
+    project.MakeLink(variable, instrument);
+    if (!files.isEmpty())
+        files.first().Vars.append(Variables::Number(variable));
+}
+
+} // namespace
+
+TProject::TProject(QObject *parent)
+    : QObject(parent)
+    , m_tree(new QStandardItemModel(this))
+    , m_inputs(new QStandardItemModel(this))
+    , m_outputs(new QStandardItemModel(this))
+{
+    m_exchange = new TExchange(*this);
+    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // The instrument classes that project files, panel files and the clipboard may name.
+    RegisterInstrumentClasses(m_classes);
+    m_outputs->setHorizontalHeaderLabels({QStringLiteral("Выходы")});
+    m_inputs->setHorizontalHeaderLabels({QStringLiteral("Входы")});
+    addRootNode();
+}
+
+TProject::~TProject()
+{
+    CloseAllRooms();
+    ClearVariables();
+}
+
+bool TProject::ExchangeRunning() const
+{
+    return m_exchange->IsRunning();
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+void TProject::addRootNode()
+{
+    addTreeNode(nullptr, QStringLiteral("Project"), RoomImage);
+}
+
+QStandardItem *TProject::addTreeNode(QStandardItem *parent, const QString &text, const QString &image)
+{
+    auto *node = new QStandardItem(TreePicture(image), text);
+    (parent ? parent : m_tree->invisibleRootItem())->appendRow(node);
+    return node;
+}
+
+void TProject::setProjectFileName(const QString &name)
+{
+    ProjectFileName = name;
+    if (QStandardItem *root = RootNode())
+        root->setText(name);
+}
+
+QStandardItem *TProject::RootNode() const
+{
+    return m_tree->item(0);
+}
+
+QStandardItem *TProject::RoomNode(int number) const
+{
+    QStandardItem *root = RootNode();
+    return root && number >= 1 && number <= root->rowCount() ? root->child(number - 1) : nullptr;
+}
+
+QStandardItem *TProject::InstrumentNode(int room, int instrument) const
+{
+    QStandardItem *roomNode = RoomNode(room);
+    return roomNode && instrument >= 0 && instrument < roomNode->rowCount() ? roomNode->child(instrument) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Rooms
+
+TCRForm *TProject::Room(int number) const
+{
+    return number >= 1 && number <= Rooms.size() ? Rooms[number - 1].data() : nullptr;
+}
+
+int TProject::RoomNumber(const TCRForm *room) const
+{
+    for (int i = 0; i < Rooms.size(); ++i)
+        if (room && Rooms[i] == room)
+            return i + 1;
+    return 0;
+}
+
+TCRForm *TProject::CreateNewControlRoom(const QString &name)
+{
+    // A top-level window of its own; we delete it, or it deletes itself on close.
+    auto *room = new TCRForm(*this);
+    room->setAttribute(Qt::WA_DeleteOnClose);
+    Rooms.append(room);
+    room->setCaption(name);
+    addTreeNode(RootNode(), name, RoomImage);
+    connectRoom(room);
+    emit roomAdded(room);
+    return room;
+}
+
+void TProject::connectRoom(TCRForm *room)
+{
+    connect(room, &TCRForm::instrumentAdded, this,
+            [this, room](TBaseIndicator *instrument) { instrumentAdded(room, instrument); });
+    connect(room, &TCRForm::instrumentRemoving, this, &TProject::FreeLink);
+    connect(room, &TCRForm::instrumentRemoved, this,
+            [this, room](int index) { DelControl(RoomNumber(room), index); });
+    connect(room, &TCRForm::activated, this, [this, room] { roomActivated(room); });
+    connect(room, &TCRForm::closing, this, [this, room] { roomClosing(room); });
+}
+
+void TProject::instrumentAdded(TCRForm *room, TBaseIndicator *instrument)
+{
+    // The new instrument belongs to its own room whichever room was activated last.
+    CurrentRoom = RoomNumber(room);
+    if (instrument->Mode() == TBaseIndicator::Control)
+        connect(instrument, &TBaseIndicator::Changed, m_exchange, &TExchange::UpdateOutFile, Qt::UniqueConnection);
+    AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
+}
+
+void TProject::roomActivated(TCRForm *room)
+{
+    // A room that closed meanwhile is removed before the numbers are read.
+    FinishRoomRemoval();
+    CurrentRoom = RoomNumber(room);
+}
+
+void TProject::roomClosing(TCRForm *room)
+{
+    RoomClosed = true;
+    CurrentRoom = RoomNumber(room);
+    m_exchange->DisplayTimer->stop();
+}
+
+void TProject::RenameRoom(int number, const QString &caption)
+{
+    if (TCRForm *room = Room(number))
+        room->setCaption(caption);
+}
+
+void TProject::CloseAllRooms()
+{
+    m_exchange->StopExchange();
+    for (int i = Rooms.size() - 1; i >= 0; --i) {
+        if (const QPointer<TCRForm> room = Rooms[i]) {
+            room->ProjectClosing = true;
+            room->close();
+            // Closing only schedules the deletion; the project ends now.
+            delete room.data();
+        }
+        Rooms.removeAt(i);
+    }
+    // The rooms flag their own closing, but nothing is left to remove.
+    RoomClosed = false;
+}
+
+void TProject::FinishRoomRemoval()
+{
+    if (!RoomClosed)
+        return;
+    const int index = CurrentRoom - 1;
+    if (index >= 0 && index < Rooms.size())
+        Rooms.removeAt(index);
+    RoomClosed = false;
+    if (QStandardItem *node = RoomNode(CurrentRoom))
+        RootNode()->removeRow(node->row());
+    RoomRemoved(CurrentRoom);
+}
+
+void TProject::ChooseDefaultProjectName()
+{
+    setProjectFileName(ProgramDir + QStringLiteral("Project_0.cp"));
+    for (int n = 1; QFileInfo::exists(ProjectFileName); ++n)
+        setProjectFileName(ProgramDir + QStringLiteral("NewProject_%1.cp").arg(n));
+}
+
+// ---------------------------------------------------------------------------
+// Instruments
+
+void TProject::AddControl(int, const QString &className)
+{
+    QStandardItem *roomNode = RoomNode(CurrentRoom);
+    if (!roomNode)
+        return;
+    const TInstrumentKind *kind = KindOfClass(className);
+    addTreeNode(roomNode, className, kind ? QString::fromLatin1(kind->Picture) : RoomImage);
+    // A project being read brings its own variables and links.
+    if (Loading)
+        return;
+    const TCRForm *room = Room(CurrentRoom);
+    TBaseIndicator *instrument = room ? room->Instrument(room->InstrumentCount() - 1) : nullptr;
+    if (!instrument)
+        return;
+    if (SelectIndicator(className) >= FirstControlImage)
+        GiveOwnVariable(*this, OutputKind, m_exchange->OutFiles, instrument);
+    else
+        GiveOwnVariable(*this, InputKind, m_exchange->InFiles, instrument);
+}
+
+void TProject::DelControl(int room, int instrument)
+{
+    if (QStandardItem *node = InstrumentNode(room, instrument))
+        node->parent()->removeRow(instrument);
+}
