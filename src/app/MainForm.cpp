@@ -787,10 +787,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    // The rooms are windows of their own: they go with the station, the
+    // exchange stopped and its files closed, so the program ends here.
+    m_project->CloseAllRooms();
+    event->accept();
 }
 
 void TMainForm::FormCloseQuery(bool &canClose)

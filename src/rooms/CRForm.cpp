@@ -621,6 +621,11 @@ void TCRForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
         raise();
         activateWindow();
     }
+    // In control mode the live instruments take the mouse: the frames stay put.
+    if (Controlling) {
+        LastPoint = {x, y};
+        return;
+    }
     if (!m_resizers.empty() && !placing && !Moving && !Sizing) {
         TResizer *selected = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr;
         if (selected && selected->Contains(x, y))
@@ -651,6 +656,8 @@ void TCRForm::FormMouseDown(Qt::MouseButton, int x, int y)
     m_pressed = true;
     m_placingPress = Screen::Cursor() == crDrag;
     LastPoint = {x, y};
+    if (Controlling)
+        return;
     hitFrame(x, y);
     ArangeImages(DragRect);
 }
@@ -690,6 +697,8 @@ void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
     m_placingPress = false;
 
     Screen::setCursor(crDefault);
+    if (Controlling)
+        return;
     if (Moving) {
         Moving = false;
         finishMove();

@@ -349,8 +349,12 @@ void TestMainForm::closeQuery()
     QFETCH(int, answer);
     QFETCH(bool, closes);
     QFETCH(bool, saved);
-    TCRForm *room = newRoom();
+    const QPointer<TCRForm> room = newRoom();
     QVERIFY(!room->Controlling);
+    // The save brings the rooms to control mode; then they go with the window.
+    bool controllingAtClose = false;
+    const QObject listening;
+    connect(room, &TCRForm::closing, &listening, [&] { controllingAtClose = room->Controlling; });
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
 
     QCOMPARE(m_main->close(), closes);
@@ -358,7 +362,10 @@ void TestMainForm::closeQuery()
              QStringList(QStringLiteral("Сохранить существующий проект? ") + m_project->ProjectFileName));
     QCOMPARE(m_main->isVisible(), !closes);
     QCOMPARE(QFile::exists(m_project->ProjectFileName), saved);
-    QCOMPARE(room->Controlling, saved);
+    QCOMPARE(room.isNull(), closes);
+    if (room)
+        QVERIFY(!room->Controlling);
+    QCOMPARE(controllingAtClose, saved);
 }
 
 void TestMainForm::closeQueryStaysWhenTheFileCannotBeCreated()

@@ -1,0 +1,313 @@
+#include "TestSupport.h"
+#include "instruments/BaseIndicator.h"
+#include "instruments/Edit.h"
+#include "instruments/ControlKey.h"
+#include "instruments/IndicatorEdit.h"
+#include "instruments/IndicatorTrackBar.h"
+#include "instruments/TimerSpeedButton.h"
+#include "rooms/CRForm.h"
+#include "rooms/CreateCRDlg.h"
+#include "rooms/InstrumentKinds.h"
+#include "rooms/Resizer.h"
+#include "toolkit/Cursors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QtEndian>
+
+// The station as an operator meets it: the main window on the screen, rooms
+// made and filled with the mouse, the exchange started with its button, and
+// every click, drag and key sent to the widget under the pointer. What is
+// checked is what the operator and the simulation program see: the exchange
+// file's bytes, the room's pixels, the windows that exist.
+class TestOperator : public TStationTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keyClicksReachTheOutputFile();
+    void trackBarDraggedAndStepped();
+    void numericEditTypedInto();
+    void controlModeMovesNothing_data();
+    void controlModeMovesNothing();
+    void exitWithRoomsOpenLeavesNoWindow();
+    void exitWhileRunningStopsTheExchange();
+
+private:
+    TCRForm *newRoom();
+    TBaseIndicator *place(TCRForm *room, int tag, QPoint at);
+    void startWithTheRunButton();
+    void tick();
+    double outputValue(int index) const;
+    // The widget a pointer at `pos` of the room's client area hits, and the
+    // point in that widget's own coordinates.
+    static std::pair<QWidget *, QPoint> hit(TCRForm *room, QPoint pos);
+    static void click(TCRForm *room, QPoint pos);
+    static void drag(TCRForm *room, QPoint from, QPoint to);
+    static QPoint centreOf(const TBaseIndicator *instrument);
+    QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
+};
+
+void TestOperator::init()
+{
+    startStation();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    // The new-room dialog is answered with its proposed name.
+    m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Accepted); };
+    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+}
+
+void TestOperator::cleanup()
+{
+    Screen::setCursor(crDefault);
+    stopStation();
+}
+
+TCRForm *TestOperator::newRoom()
+{
+    m_main->NewControlRoom1->trigger();
+    TCRForm *room = m_project->Room(m_project->RoomCount());
+    if (room) {
+        room->resize(420, 300);
+        if (!QTest::qWaitForWindowExposed(room))
+            return nullptr;
+    }
+    return room;
+}
+
+// Arms the tool button of the kind and clicks the room's background.
+TBaseIndicator *TestOperator::place(TCRForm *room, int tag, QPoint at)
+{
+    QToolButton *button = m_main->ToolButton(tag);
+    if (!button)
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    const int before = room->InstrumentCount();
+    QTest::mouseMove(room->Client(), at);
+    click(room, at);
+    return room->InstrumentCount() == before + 1 ? room->Instrument(before) : nullptr;
+}
+
+void TestOperator::startWithTheRunButton()
+{
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QVERIFY(m_exchange->IsRunning());
+}
+
+// One exchange tick and one display tick, as the timers give them.
+void TestOperator::tick()
+{
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
+}
+
+double TestOperator::outputValue(int index) const
+{
+    QFile file(outputFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 4 + 8 * (index + 1))
+        return -1;
+    return qFromLittleEndian<double>(bytes.constData() + 4 + 8 * index);
+}
+
+std::pair<QWidget *, QPoint> TestOperator::hit(TCRForm *room, QPoint pos)
+{
+    QWidget *client = room->Client();
+    QWidget *target = client->childAt(pos);
+    if (!target)
+        target = client;
+    return {target, target->mapFrom(client, pos)};
+}
+
+void TestOperator::click(TCRForm *room, QPoint pos)
+{
+    const auto [target, local] = hit(room, pos);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+}
+
+// Press, move in steps with the button held, release: all to the widget the
+// press hit, as the pointer's grab delivers them.
+void TestOperator::drag(TCRForm *room, QPoint from, QPoint to)
+{
+    const auto [target, local] = hit(room, from);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+    const QPoint step = (to - from) / 4;
+    for (int i = 1; i <= 4; ++i) {
+        // QTest's own move carries no held button to a widget: this one does.
+        const QPoint at = local + step * i;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local + step * 4);
+}
+
+QPoint TestOperator::centreOf(const TBaseIndicator *instrument)
+{
+    return instrument->geometry().center();
+}
+
+void TestOperator::keyClicksReachTheOutputFile()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *key = qobject_cast<TControlKey *>(place(room, 3, {40, 40}));
+    QVERIFY(key);
+    startWithTheRunButton();
+    QCOMPARE(outputValue(0), 0.0);
+
+    click(room, centreOf(key));
+    tick();
+    QCOMPARE(outputValue(0), 1.0);
+    click(room, centreOf(key));
+    tick();
+    QCOMPARE(outputValue(0), 0.0);
+}
+
+void TestOperator::trackBarDraggedAndStepped()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *bar = qobject_cast<TIndicatorTrackBar *>(place(room, 5, {30, 30}));
+    QVERIFY(bar);
+    bar->setIncrement(0.1);
+    startWithTheRunButton();
+    QCOMPARE(outputValue(0), bar->Current());
+
+    // The thumb dragged to the end of the track that gives Max.
+    const TRect track = bar->BarRect();
+    const QPoint end = bar->Style() == TBaseIndicator::isHorizontal ? QPoint(track.Right, track.Top + track.height() / 2)
+                                                    : QPoint(track.Left + track.width() / 2, track.Top);
+    // The thumb stands at Min, the track's first pixel.
+    const QPoint thumb = bar->Style() == TBaseIndicator::isHorizontal
+                             ? QPoint(track.Left, track.Top + track.height() / 2)
+                             : QPoint(track.Left + track.width() / 2, track.Bottom - 1);
+    drag(room, bar->mapTo(room->Client(), thumb), bar->mapTo(room->Client(), end));
+    tick();
+    QCOMPARE(bar->Current(), bar->Max());
+    QCOMPARE(outputValue(0), bar->Max());
+
+    // The lower step button held: one step at the press, one at each repeat.
+    TTimerSpeedButton *down = bar->StepDownButton();
+    QVERIFY(down && down->isVisible());
+    const QPoint centre = down->rect().center();
+    QTest::mousePress(down, Qt::LeftButton, Qt::NoModifier, centre);
+    down->RepeatTimerExpired();
+    down->RepeatTimerExpired();
+    QTest::mouseRelease(down, Qt::LeftButton, Qt::NoModifier, centre);
+    tick();
+    QCOMPARE(outputValue(0), bar->Current());
+    QVERIFY(bar->Current() < bar->Max());
+}
+
+void TestOperator::numericEditTypedInto()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *edit = qobject_cast<TIndicatorEdit *>(place(room, 6, {20, 20}));
+    QVERIFY(edit);
+    startWithTheRunButton();
+
+    TEdit *box = edit->Edit();
+    QVERIFY(box);
+    click(room, box->mapTo(room->Client(), box->rect().center()));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("2.5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    tick();
+    QCOMPARE(edit->Current(), 2.5);
+    QCOMPARE(outputValue(0), 2.5);
+}
+
+void TestOperator::controlModeMovesNothing_data()
+{
+    QTest::addColumn<int>("tag");
+    for (const TInstrumentKind &kind : InstrumentKinds())
+        if (kind.Create && kind.ToolBar != TInstrumentKind::NoToolBar)
+            QTest::newRow(kind.ClassName) << kind.Tag;
+}
+
+void TestOperator::controlModeMovesNothing()
+{
+    QFETCH(int, tag);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    room->FormGridClick();
+    TBaseIndicator *first = place(room, 1, {200, 200});
+    TBaseIndicator *instrument = place(room, tag, {40, 40});
+    QVERIFY(first && instrument);
+    startWithTheRunButton();
+    QVERIFY(room->Controlling);
+    const int selected = room->SelectedIndex;
+    const TRect bounds = instrument->BoundsRect();
+    const TRect frame = room->Resizer(1).Bounds;
+    const TRect firstBounds = first->BoundsRect();
+
+    drag(room, centreOf(instrument), centreOf(instrument) + QPoint(40, 30));
+    drag(room, centreOf(first), centreOf(first) + QPoint(-60, 25));
+    // A press on a handle's place, where a selected frame would resize.
+    drag(room, QPoint(bounds.Right - 1, bounds.Bottom - 1), QPoint(bounds.Right + 50, bounds.Bottom + 50));
+
+    QCOMPARE(instrument->BoundsRect(), bounds);
+    QCOMPARE(first->BoundsRect(), firstBounds);
+    QCOMPARE(room->Resizer(1).Bounds, frame);
+    QCOMPARE(room->SelectedIndex, selected);
+    QVERIFY(!room->Moving && !room->Sizing);
+    // No grid dot is drawn on the live room where an instrument was.
+    const QImage picture = room->Client()->Image();
+    const QRgb background = ColorToQColor(room->Color()).rgb();
+    for (int x = 0; x < room->Client()->width(); x += room->GridSpacing)
+        for (int y = 0; y < room->Client()->height(); y += room->GridSpacing)
+            if (!instrument->geometry().contains(x, y) && !first->geometry().contains(x, y))
+                QCOMPARE(picture.pixel(x, y), background);
+}
+
+void TestOperator::exitWithRoomsOpenLeavesNoWindow()
+{
+    QVERIFY(newRoom());
+    QVERIFY(newRoom());
+    m_dialogs->ConfirmAnswers = {TModalResult::mrYes};
+    const QString saved = m_project->ProjectFileName;
+    m_main->Exit1->trigger();
+
+    QVERIFY(!m_main->isVisible());
+    QCOMPARE(m_project->RoomCount(), 0);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible() || window->inherits("QMenu"), window->metaObject()->className());
+    QVERIFY(QFile::exists(saved));
+    // No question about a room of a project that is closed.
+    QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")).size(), 1);
+}
+
+void TestOperator::exitWhileRunningStopsTheExchange()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    QVERIFY(place(room, 3, {40, 40}));
+    startWithTheRunButton();
+    QVERIFY(!m_exchange->OutHandles.empty());
+
+    m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
+    QVERIFY(m_main->close());
+    QVERIFY(!m_exchange->IsRunning());
+    QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
+    QCOMPARE(m_project->RoomCount(), 0);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible() || window->inherits("QMenu"), window->metaObject()->className());
+}
+
+QTEST_MAIN(TestOperator)
+#include "tst_operator.moc"
