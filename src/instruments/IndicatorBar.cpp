@@ -1,7 +1,6 @@
 #include "IndicatorBar.h"
 
 #include "LinearScale.h"
-#include "toolkit/Numbers.h"
 
 #include <QScopeGuard>
 
@@ -33,20 +32,19 @@ TIndicatorBar::~TIndicatorBar() = default;
 
 void TIndicatorBar::WriteCurrent(double value)
 {
-    // A step that cannot snap (a bar without length has an infinite one)
-    // would turn every value into NaN.
-    if (m_valueChange == vcDiscrete && std::isfinite(m_discreteStep) && m_discreteStep > 0)
-        value = m_min + m_discreteStep * Round((value - m_min) / m_discreteStep);
+    const TScaleMap map = BarMap();
+    if (m_valueChange == vcDiscrete)
+        value = map.snapped(value, m_discreteStep);
 
     const double previous = Current();
-    storeCurrent(value > m_max ? m_max : (value < m_min ? m_min : value));
+    storeCurrent(map.limited(value));
 
     // The threshold is what keeps a display tick cheap: a bar that would move
     // by one pixel or less costs nothing.
     if (std::abs(m_drawnValue - Current()) <= m_valuePerPixel && !IsLoading())
         return;
     m_drawnValue = value;
-    MoveBarEdge(PixelPosition(value));
+    MoveBarEdge(map.pixelOnTrack(value));
 
     if (Current() != previous)
         Change();
@@ -60,21 +58,12 @@ void TIndicatorBar::MoveBarEdge(int position)
     // BarEdge where that picture has it.
     Image();
     const int edge = m_barEdge;
-    TRect strip;
-    TColor color;
-    if (m_style == isHorizontal) {
-        const bool longer = position > edge;
-        strip = longer ? Rect(edge, m_barRect.Top, position, m_barRect.Bottom)
-                       : Rect(position, m_barRect.Top, edge, m_barRect.Bottom);
-        color = longer ? m_barColor : Color();
-    } else {
-        // The bar grows upward: a larger y is a shorter bar.
-        const bool shorter = position > edge;
-        strip = shorter ? Rect(m_barRect.Left, edge, m_barRect.Right, position)
-                        : Rect(m_barRect.Left, position, m_barRect.Right, edge);
-        color = shorter ? Color() : m_barColor;
-    }
-    Canvas().setBrushColor(color);
+    const TRect strip = barStrip(std::min(edge, position), std::max(edge, position));
+    // The bar grows from Min toward Max: rightward, or upward, where a larger
+    // y is a shorter bar.
+    const bool further = position > edge;
+    const bool longer = BarMap().direction() == TScaleMap::TDirection::Forward ? further : !further;
+    Canvas().setBrushColor(longer ? m_barColor : Color());
     Canvas().FillRect(strip);
     m_barEdge = position;
     UpdateRect(strip);
@@ -190,7 +179,7 @@ void TIndicatorBar::setLowLColor(TColor color)
 
 double TIndicatorBar::valuePerPixelNow() const
 {
-    return (m_max - m_min) / BarLength();
+    return BarMap().valuePerPixel();
 }
 
 // ---------------------------------------------------------------------------
@@ -413,6 +402,13 @@ int TIndicatorBar::BarLengthOf(const TRect &barRect, TIndicatorStyle style)
     return style == isVertical ? barRect.Bottom - barRect.Top : barRect.Right - barRect.Left;
 }
 
+TScaleMap TIndicatorBar::BarMapFor(const TRect &barRect, TIndicatorStyle style, double min, double max)
+{
+    if (style == isHorizontal)
+        return TScaleMap(min, max, barRect.Left, barRect.Right);
+    return TScaleMap(min, max, barRect.Bottom, barRect.Top, TScaleMap::TDirection::Backward);
+}
+
 int TIndicatorBar::PixelPosition(double value) const
 {
     return PixelPositionIn(m_barRect, m_style, m_min, m_max, value);
@@ -421,15 +417,14 @@ int TIndicatorBar::PixelPosition(double value) const
 int TIndicatorBar::PixelPositionIn(const TRect &barRect, TIndicatorStyle style, double min, double max,
                                    double value)
 {
-    // Round saturates; the sums are taken wide so that a value far outside
-    // the range still lands on the end it lies beyond.
-    const int offset = Round((value - min) * BarLengthOf(barRect, style) / (max - min));
-    if (style == isHorizontal) {
-        const qint64 p = qint64(barRect.Left) + offset;
-        return int(std::clamp<qint64>(p, barRect.Left, std::max(barRect.Left, barRect.Right)));
-    }
-    const qint64 p = qint64(barRect.Bottom) - offset;
-    return int(std::clamp<qint64>(p, std::min(barRect.Top, barRect.Bottom), barRect.Bottom));
+    return BarMapFor(barRect, style, min, max).pixelOnTrack(value);
+}
+
+TRect TIndicatorBar::barStrip(int from, int to) const
+{
+    if (m_style == isVertical)
+        return Rect(m_barRect.Left, from, m_barRect.Right, to);
+    return Rect(from, m_barRect.Top, to, m_barRect.Bottom);
 }
 
 TRect TIndicatorBar::BarRectFor(const TRect &workRect, TIndicatorStyle style, TAxisPosition position,
@@ -541,6 +536,11 @@ void TIndicatorBar::Loaded()
 void TIndicatorBar::Paint()
 {
     TBaseIndicator::Paint();
+    // A full picture shows the bar at Current, wherever the strips drawn in
+    // place had left it (a change below one pixel's worth, or values written
+    // while there was no parent to draw on); the strips that follow start
+    // from this edge. Everything else the picture needs is laid out already.
+    m_barEdge = PixelPosition(Current());
     paintBar(Canvas());
 }
 
@@ -561,14 +561,12 @@ void TIndicatorBar::paintBar(TCanvas &canvas)
         canvas.Draw(at.X, at.Y, m_scaleBitmap);
     }
 
-    m_barEdge = PixelPosition(Current());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
     canvas.setBrushColor(Color());
     canvas.FillRect(frame);
+    // Filled from Min's end of the bar to the edge.
+    const int origin = int(BarMap().origin());
     canvas.setBrushColor(m_barColor);
-    if (m_style == isVertical)
-        canvas.FillRect(Rect(m_barRect.Left, m_barEdge, m_barRect.Right, m_barRect.Bottom));
-    else
-        canvas.FillRect(Rect(m_barRect.Left, m_barRect.Top, m_barEdge, m_barRect.Bottom));
+    canvas.FillRect(barStrip(std::min(origin, m_barEdge), std::max(origin, m_barEdge)));
     canvas.setBrushColor(Color());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseIndicator.h"
+#include "ScaleMap.h"
 
 #include <QImage>
 #include <QSize>
@@ -74,7 +75,9 @@ public:
 
     // The scale.
     TAxisPosition AxisPosition() const { return m_axisPosition; }
-    void setAxisPosition(TAxisPosition position);
+    // Moves the bar across to the other side of the scale; virtual for the
+    // track bar, whose buttons go with it.
+    virtual void setAxisPosition(TAxisPosition position);
     int Graduations() const { return m_graduations; }
     void setGraduations(int graduations);
     int MinorGraduations() const { return m_minorGraduations; }
@@ -105,6 +108,10 @@ public:
     // BarRect's extent along the bar.
     int BarLength() const { return BarLengthOf(m_barRect, m_style); }
     static int BarLengthOf(const TRect &barRect, TIndicatorStyle style);
+    // The range laid onto BarRect: Min at the left (isHorizontal) or the
+    // bottom (isVertical), Max at the other end.
+    TScaleMap BarMap() const { return BarMapFor(m_barRect, m_style, m_min, m_max); }
+    static TScaleMap BarMapFor(const TRect &barRect, TIndicatorStyle style, double min, double max);
     // The pixel of a value: an x for isHorizontal, a y for isVertical,
     // limited to BarRect's ends.
     int PixelPosition(double value) const;
@@ -135,7 +142,7 @@ protected:
     void FontChanged() override;
     // BarRect, ValuePerPixel, the scale for the new length, the bar at Current.
     void Resize() override;
-    // Base painting, bar frame, scale image, bar.
+    // Base painting, bar frame, scale image, bar at Current.
     void Paint() override;
 
     // For the track bar, which moves the bar's ends and snaps to its step.
@@ -161,6 +168,8 @@ private:
     void rangeChanged();
     // Bar frame, scale image and bar over the base painting.
     void paintBar(TCanvas &canvas);
+    // The part of BarRect between two places along the bar, from <= to.
+    TRect barStrip(int from, int to) const;
     void axisFontChanged();
     // (Max - Min) over the present bar length.
     double valuePerPixelNow() const;

@@ -105,14 +105,11 @@ std::optional<double> TIndicatorTrackBar::DragValue(const TRect &trackRect, TInd
                                                     const QPoint &pos)
 {
     // Both ends of the track belong to it: the last pixel gives Max (or Min).
-    if (style == isHorizontal) {
-        if (pos.x() < trackRect.Left || pos.x() > trackRect.Right)
-            return std::nullopt;
-        return min + (pos.x() - trackRect.Left) * valuePerPixel;
-    }
-    if (pos.y() < trackRect.Top || pos.y() > trackRect.Bottom)
+    const TScaleMap track = BarMapFor(trackRect, style, min, max);
+    const int along = style == isHorizontal ? pos.x() : pos.y();
+    if (!track.contains(along))
         return std::nullopt;
-    return max - (pos.y() - trackRect.Top) * valuePerPixel;
+    return track.valueAt(along, valuePerPixel);
 }
 
 // ---------------------------------------------------------------------------
@@ -250,13 +247,6 @@ void TIndicatorTrackBar::placeButtons()
     Invalidate();
 }
 
-bool TIndicatorTrackBar::buttonsAway() const
-{
-    if (!m_stepUp || !m_stepDown)
-        return false;
-    return m_stepDown->y() != BarRect().Top && m_stepUp->x() != BarRect().Left;
-}
-
 QObjectList TIndicatorTrackBar::StreamChildren() const
 {
     if (Increment() <= 0 || !m_stepUp || !m_stepDown)
@@ -265,7 +255,7 @@ QObjectList TIndicatorTrackBar::StreamChildren() const
 }
 
 // ---------------------------------------------------------------------------
-// Style and loading
+// Style, axis position and loading
 
 void TIndicatorTrackBar::WriteStyle(TIndicatorStyle style)
 {
@@ -275,6 +265,12 @@ void TIndicatorTrackBar::WriteStyle(TIndicatorStyle style)
     setIncrement(0);
     TIndicatorBar::WriteStyle(style);
     setIncrement(increment);
+}
+
+void TIndicatorTrackBar::setAxisPosition(TAxisPosition position)
+{
+    TIndicatorBar::setAxisPosition(position);
+    placeButtons();
 }
 
 void TIndicatorTrackBar::Loaded()
@@ -305,21 +301,10 @@ void TIndicatorTrackBar::Resize()
     TIndicatorBar::Resize();
     setRebuildOnResize(rebuild);
 
-    TRect thumb = m_thumbRect;
-    const TRect bar = BarRect();
-    if (Style() == isVertical) {
-        thumb.Left = bar.Left + 1;
-        thumb.Right = bar.Right - 1;
-    } else {
-        thumb.Top = bar.Top + 1;
-        thumb.Bottom = bar.Bottom - 1;
-    }
-    m_thumbRect = thumb;
-    const TRect track = TrackRectFor(bar, Style(), m_buttonSize);
-    setBarRect(track);
+    setBarRect(TrackRectFor(BarRect(), Style(), m_buttonSize));
     // A track squeezed to nothing still divides by one pixel.
-    const int length = std::max(BarLengthOf(track, Style()), 1);
-    setValuePerPixel((Max() - Min()) / length);
+    const TScaleMap track = BarMap();
+    setValuePerPixel(track.length() >= 1 ? track.valuePerPixel() : Max() - Min());
     if (ScaleShown())
         RebuildScale();
     if (Increment() > 0)
@@ -331,7 +316,7 @@ void TIndicatorTrackBar::Resize()
 
 void TIndicatorTrackBar::drawThumb(TCanvas &canvas)
 {
-    TRect frame = m_thumbRect;
+    TRect frame = ThumbRect();
     DrawBevel(canvas, frame, bvRaised, 3);
     canvas.setBrushColor(Color());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
@@ -341,13 +326,10 @@ void TIndicatorTrackBar::drawThumb(TCanvas &canvas)
 void TIndicatorTrackBar::Paint()
 {
     TIndicatorBar::Paint();
-    m_thumbRect = ThumbRectFor(BarRect(), Style(), BarEdge());
     drawThumb(Canvas());
-    if (Increment() > 0 && buttonsAway())
-        placeButtons();
 }
 
-void TIndicatorTrackBar::restoreFrameEnds(TCanvas &canvas, TRect &dirty)
+void TIndicatorTrackBar::restoreFrameEnds(TCanvas &canvas, const TRect &thumb, TRect &dirty)
 {
     const TRect bar = BarRect();
     const bool vertical = Style() == isVertical;
@@ -358,10 +340,10 @@ void TIndicatorTrackBar::restoreFrameEnds(TCanvas &canvas, TRect &dirty)
     canvas.setPenWidth(1);
 
     // The thumb sticks out at the start of the track (top, or left).
-    const int thumbStart = vertical ? m_thumbRect.Top : m_thumbRect.Left;
+    const int thumbStart = vertical ? thumb.Top : thumb.Left;
     const int trackStart = vertical ? bar.Top : bar.Left;
     if (thumbStart < trackStart) {
-        TRect outside = m_thumbRect;
+        TRect outside = thumb;
         (vertical ? outside.Bottom : outside.Right) = trackStart;
         canvas.setBrushColor(Color());
         canvas.FillRect(outside);
@@ -378,10 +360,10 @@ void TIndicatorTrackBar::restoreFrameEnds(TCanvas &canvas, TRect &dirty)
         }
     }
     // And at its end (bottom, or right).
-    const int thumbEnd = vertical ? m_thumbRect.Bottom : m_thumbRect.Right;
+    const int thumbEnd = vertical ? thumb.Bottom : thumb.Right;
     const int trackEnd = vertical ? bar.Bottom : bar.Right;
     if (thumbEnd > trackEnd) {
-        TRect outside = m_thumbRect;
+        TRect outside = thumb;
         (vertical ? outside.Top : outside.Left) = trackEnd;
         canvas.setBrushColor(Color());
         canvas.FillRect(outside);
@@ -408,28 +390,26 @@ void TIndicatorTrackBar::MoveBarEdge(int position)
     // Drawing goes over the finished picture.
     Image();
     TCanvas &canvas = Canvas();
-    const TRect bar = BarRect();
-    const bool vertical = Style() == isVertical;
-    TRect dirty = m_thumbRect.inflated(1, 1);
-    restoreFrameEnds(canvas, dirty);
+    const TRect oldThumb = ThumbRect();
+    TRect dirty = oldThumb.inflated(1, 1);
+    restoreFrameEnds(canvas, oldThumb, dirty);
 
     // The bar repaints from the edge to the new position; starting 5 pixels
-    // further back makes that strip cover the old thumb.
+    // further back makes that strip cover the old thumb, within the track.
+    const TScaleMap track = BarMap();
     const int edge = BarEdge();
-    const int first = vertical ? bar.Top : bar.Left;
-    const int last = vertical ? bar.Bottom : bar.Right;
     if (edge < position)
-        setBarEdge(std::max(edge - ThumbHalf, first));
+        setBarEdge(std::max(edge - ThumbHalf, int(track.first())));
     else
-        setBarEdge(std::min(edge + ThumbHalf, last));
+        setBarEdge(std::min(edge + ThumbHalf, int(track.last())));
     TIndicatorBar::MoveBarEdge(position);
 
-    m_thumbRect = ThumbRectFor(m_thumbRect, Style(), BarEdge());
+    const TRect thumb = ThumbRect();
     canvas.setBrushColor(Color());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
-    canvas.FillRect(m_thumbRect);
+    canvas.FillRect(thumb);
     drawThumb(canvas);
-    UpdateRect(united(dirty, m_thumbRect.inflated(1, 1)));
+    UpdateRect(united(dirty, thumb.inflated(1, 1)));
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,8 @@ public:
     void Loaded() override;
     // Turns the buttons with the track.
     void WriteStyle(TIndicatorStyle style) override;
+    // The buttons go across with the track.
+    void setAxisPosition(TAxisPosition position) override;
 
     void setIncrement(double increment);
     // One step up or down; reports once more on top of what WriteCurrent reports.
@@ -49,7 +51,8 @@ public:
     TTimerSpeedButton *StepUpButton() const { return m_stepUp; }
     TTimerSpeedButton *StepDownButton() const { return m_stepDown; }
     int ButtonSize() const { return m_buttonSize; }
-    TRect ThumbRect() const { return m_thumbRect; }
+    // The thumb stands wherever the bar's edge is drawn.
+    TRect ThumbRect() const { return ThumbRectFor(BarRect(), Style(), BarEdge()); }
     bool Dragging() const { return m_dragging; }
 
     // The step buttons go into the component stream inside the instrument.
@@ -88,17 +91,16 @@ private:
     void giveBackButtonRoom();
     void createButtons();
     void destroyButtons();
+    // Lays the buttons out beside the present track.
     void placeButtons();
-    bool buttonsAway() const;
     void drawThumb(TCanvas &canvas);
     // Redraws the end of the bar's frame that a thumb sticking out erased.
-    void restoreFrameEnds(TCanvas &canvas, TRect &dirty);
+    void restoreFrameEnds(TCanvas &canvas, const TRect &thumb, TRect &dirty);
     void drag(const QPoint &pos);
 
     TTimerSpeedButton *m_stepUp = nullptr;
     TTimerSpeedButton *m_stepDown = nullptr;
     int m_buttonSize = 0;
-    TRect m_thumbRect;
     bool m_dragging = false;
     // Inside a step that a button's click started.
     int m_stepping = 0;

@@ -108,6 +108,8 @@ private slots:
 
     void styleTurnsButtons_data();
     void styleTurnsButtons();
+    void buttonsFollowAxisPosition_data();
+    void buttonsFollowAxisPosition();
 
     void writeCurrentWithoutParent();
     void streamRoundTrip_data();
@@ -597,6 +599,38 @@ void TestIndicatorTrackBar::styleTurnsButtons()
     // The buttons of the old orientation are gone.
     QCOMPARE(f.bar->findChildren<TTimerSpeedButton *>().size(), 2);
     QCOMPARE(ComponentStream::StreamChildren(*f.bar).size(), 2);
+}
+
+void TestIndicatorTrackBar::buttonsFollowAxisPosition_data()
+{
+    incrementAddsButtons_data();
+}
+
+void TestIndicatorTrackBar::buttonsFollowAxisPosition()
+{
+    // The setter lays the buttons and the thumb out with the track; painting
+    // then only draws, and leaves the picture it drew valid.
+    QFETCH(TBaseIndicator::TIndicatorStyle, style);
+    TFixture f(style);
+    f.bar->setGraduations(5);
+    f.bar->setIncrement(0.1);
+    f.bar->WriteCurrent(0.5);
+    f.bar->Image();
+    const TRect before = f.bar->BarRect();
+    f.bar->setAxisPosition(TBaseIndicator::apTopLeft);
+    const TRect track = f.bar->BarRect();
+    QVERIFY(track != before);
+    const auto [up, down] = TIndicatorTrackBar::ButtonRectsFor(track, style, 10);
+    QCOMPARE(f.bar->StepUpButton()->geometry(), up.toQRect());
+    QCOMPARE(f.bar->StepDownButton()->geometry(), down.toQRect());
+    QCOMPARE(f.bar->ThumbRect(), TIndicatorTrackBar::ThumbRectFor(track, style, f.bar->BarEdge()));
+
+    const int paints = f.bar->FullPaintCount();
+    const QImage painted = f.bar->Image();
+    QCOMPARE(f.bar->Image(), painted);
+    QCOMPARE(f.bar->FullPaintCount(), paints + 1);
+    QCOMPARE(f.bar->StepUpButton()->geometry(), up.toQRect());
+    QCOMPARE(f.bar->StepDownButton()->geometry(), down.toQRect());
 }
 
 void TestIndicatorTrackBar::writeCurrentWithoutParent()
