@@ -164,7 +164,7 @@ public:
                 line({0, my}, {c.half, my});
             }
         }
-        m_layout.Thickness = std::clamp(g, 0, WideWorkWidth);
+        m_layout.Thickness = std::max(g, 0);
         return m_layout;
     }
 
@@ -240,11 +240,14 @@ const QRgb *row(const QImage &image, int y)
 
 // Pixel (x, y) of the upright work strip goes to (L - 1 - y, x): a quarter
 // turn clockwise, Min at the left and the axis along the top.
-QImage turnedWideStrip(const QImage &work, int thickness)
+// The strip may be thicker than the work strip (wide labels in a large
+// font): its rows beyond it show the strip's background.
+QImage turnedWideStrip(const QImage &work, int thickness, TColor background)
 {
     const int L = work.height();
     const int T = std::min(thickness, work.width());
-    QImage strip(L, T, QImage::Format_RGB32);
+    QImage strip(L, std::max(thickness, 0), QImage::Format_RGB32);
+    strip.fill(ColorToQColor(background));
     for (int y = 0; y < L; ++y) {
         const QRgb *from = row(work, y);
         for (int x = 0; x < T; ++x)
@@ -341,7 +344,7 @@ QImage DrawLinearScaleStrip(const TLinearScaleLayout &layout, const TLinearScale
         canvas.TextOut(item.From.X, item.From.Y, item.Text);
     }
     if (settings.FontOut == TBaseIndicator::foWide)
-        return turnedWideStrip(surface, layout.Thickness);
+        return turnedWideStrip(surface, layout.Thickness, settings.Background);
     return surface;
 }
 

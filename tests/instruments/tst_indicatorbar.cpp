@@ -150,6 +150,7 @@ private slots:
     void lowerZonePixels();
     void exponentMarker();
     void wideScaleStandsAcrossAVerticalBar();
+    void wideScaleGrowsPastTheWorkStrip();
     void placementTable_data();
     void placementTable();
     void sidesAndBarRect_data();
@@ -853,6 +854,37 @@ void TestIndicatorBar::exponentMarker()
         QVERIFY(!item.Small);
         QVERIFY(!item.Text.contains(QStringLiteral("*10")));
     }
+}
+
+void TestIndicatorBar::wideScaleGrowsPastTheWorkStrip()
+{
+    // Labels wider than the 100-pixel work strip: the strip is as thick as
+    // its widest label needs, and what lies beyond the work strip is background.
+    TFont font;
+    font.setSize(32);
+    TLinearScaleSettings settings;
+    settings.Length = 200;
+    settings.Min = -0.000123;
+    settings.Max = 1.234567;
+    settings.ValuePerPixel = (settings.Max - settings.Min) / settings.Length;
+    settings.Graduations = 2;
+    settings.FontOut = TBaseIndicator::foWide;
+    settings.Background = clWhite;
+    settings.Font = &font;
+    const TLinearScaleLayout layout = LayOutLinearScale(settings);
+    int widest = 0;
+    for (const TScaleItem &item : layout.Items)
+        if (item.Kind == TScaleItem::TKind::Text && !item.Small)
+            widest = qMax(widest, textWidth(font, item.Text) + ScaleTickLength(font) + 1);
+    QVERIFY2(widest > 100, qPrintable(QString::number(widest)));
+    QCOMPARE(layout.Thickness, widest);
+
+    const QImage strip = DrawLinearScaleStrip(layout, settings);
+    QCOMPARE(strip.size(), QSize(200, widest));
+    const QRgb background = ColorToQColor(clWhite).rgb();
+    for (int y = 100; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            QCOMPARE(strip.pixel(x, y), background);
 }
 
 void TestIndicatorBar::wideScaleStandsAcrossAVerticalBar()
