@@ -181,8 +181,10 @@ bool HasExchangeShape(QFile &file)
     char count[CountSize];
     if (size < CountSize || !file.seek(0) || file.read(count, CountSize) != CountSize)
         return false;
+    // Our writers never shorten a file, so older values may follow the
+    // current ones; a count whose values would not fit is no count of ours.
     const qint32 values = qFromLittleEndian<qint32>(count);
-    return values >= 0 && size == CountSize + qint64(values) * ValueSize;
+    return values >= 0 && CountSize + qint64(values) * ValueSize <= size;
 }
 
 bool RewriteLegacyOutputs(const QString &path, int count)

@@ -44,8 +44,9 @@ void ReadInputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, TInputSl
 // never shortened.
 void WriteOutputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, const TOutputSlots &valueSlots);
 
-// The layout the station writes: 4 + 8 * count bytes for the file's own
-// count, or nothing at all yet.
+// The layout the station writes: the file's own count, then at least the
+// 4 + 8 * count bytes of its values (older values may follow, since no
+// writer shortens a file), or nothing at all yet.
 bool HasExchangeShape(QFile &file);
 
 // The file a project names as its old-style output file, made anew with

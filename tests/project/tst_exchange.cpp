@@ -869,9 +869,17 @@ void TestExchange::legacyOutputFile_data()
     QTest::newRow("exchange file") << "legacy.dat" << "file" << exchangeBytes({1.0, 2.0, 3.0}) << true;
     QTest::newRow("someone's text") << "thesis.tex" << "file"
                                     << QByteArray("\\documentclass{article}\n\\begin{document}\n") << false;
-    QTest::newRow("count disagrees with the size") << "legacy.dat" << "file" << exchangeBytes(1, {1.0, 2.0})
-                                                   << false;
+    // What our writers leave after a file lost variables: the current count and values, then older ones.
+    QTest::newRow("count 1, then older values") << "legacy.dat" << "file" << exchangeBytes(1, {1.0, 2.0}) << true;
+    QTest::newRow("count 0, then older values") << "legacy.dat" << "file" << exchangeBytes(0, {1.0, 2.0, 3.0})
+                                                << true;
+    QTest::newRow("older bytes short of a value") << "legacy.dat" << "file" << exchangeBytes(1, {1.0}) + "xyz"
+                                                  << true;
+    QTest::newRow("values beyond the end") << "legacy.dat" << "file" << exchangeBytes(3, {1.0, 2.0}) << false;
+    QTest::newRow("a value cut by the end") << "legacy.dat" << "file" << exchangeBytes(2, {1.0}) + "abc" << false;
+    QTest::newRow("count without its value") << "legacy.dat" << "file" << exchangeBytes(1, {}) << false;
     QTest::newRow("negative count") << "legacy.dat" << "file" << exchangeBytes(-1, {}) << false;
+    QTest::newRow("negative count, then bytes") << "legacy.dat" << "file" << exchangeBytes(-1, {1.0, 2.0}) << false;
     QTest::newRow("shorter than a count") << "legacy.dat" << "file" << QByteArray("ab") << false;
     QTest::newRow("a directory") << "folder" << "directory" << QByteArray() << false;
     QTest::newRow("in no directory") << "no/such/legacy.dat" << "none" << QByteArray() << false;
