@@ -514,7 +514,8 @@ bool TProject::OpenPrjFile(const QString &fileName)
     } catch (const std::exception &) {
         file.close();
         ProjectFileName.clear();
-        TDialogs::instance().ShowMessage(OpenFailedMessage);
+        // Which file it was matters when the project came from the command line or the automation.
+        TDialogs::instance().ShowMessage(OpenFailedMessage + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
         return false;
     }
     setProjectFileName(fileName);

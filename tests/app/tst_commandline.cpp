@@ -108,7 +108,8 @@ void TestCommandLine::snapshotOfADamagedProjectFails()
     const TRun run = runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots")), project});
     QVERIFY(run.ExitCode > 0);
     QVERIFY2(run.Errors.contains(
-                 QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!")),
+                 QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!\n")
+                 + project),
              qPrintable(run.Errors));
 }
 

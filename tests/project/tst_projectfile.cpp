@@ -47,8 +47,12 @@ public:
 
 namespace {
 
-const QString OpenFailed =
-    QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!");
+// The message names the file it could not read, on a line of its own.
+QString openFailed(const QString &file)
+{
+    return QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!\n")
+        + QDir::toNativeSeparators(file);
+}
 
 QByteArray le32(qint32 value)
 {
@@ -690,7 +694,7 @@ void TestProjectFile::cutAtEveryOffset()
         QVERIFY(writeAll(path("cut.cp"), whole.left(cut)));
         m_dialogs->History.clear();
         QVERIFY2(!m_project->OpenPrjFile(path("cut.cp")), qPrintable(QString::number(cut)));
-        QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+        QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(openFailed(path("cut.cp"))));
         QVERIFY(m_project->ProjectFileName.isEmpty());
         QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
         QVERIFY(!m_project->Loading);
@@ -746,7 +750,7 @@ void TestProjectFile::damagedStream()
     QVERIFY(writeAll(path("damaged.cp"), bytes));
 
     QVERIFY(!m_project->OpenPrjFile(path("damaged.cp")));
-    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(openFailed(path("damaged.cp"))));
     QVERIFY(m_project->ProjectFileName.isEmpty());
     QCOMPARE(m_project->Rooms.size(), 2);
     QCOMPARE(m_project->Room(1)->InstrumentCount(), 2);
@@ -795,7 +799,8 @@ void TestProjectFile::malformedFiles()
     QFETCH(int, inputs);
     QVERIFY(writeAll(path("bad.cp"), bytes));
     QCOMPARE(m_project->OpenPrjFile(path("bad.cp")), opens);
-    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
+             opens ? QStringList() : QStringList(openFailed(path("bad.cp"))));
     QCOMPARE(m_project->Rooms.size(), rooms);
     QCOMPARE(m_project->Inputs()->rowCount(), inputs);
     QVERIFY(!m_project->Loading);
@@ -837,7 +842,8 @@ void TestProjectFile::linksToMissingInstruments()
     QVERIFY(writeAll(path("links.cp"), bytes + tail));
 
     QCOMPARE(m_project->OpenPrjFile(path("links.cp")), opens);
-    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), opens ? QStringList() : QStringList(OpenFailed));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
+             opens ? QStringList() : QStringList(openFailed(path("links.cp"))));
     QCOMPARE(m_project->Room(1)->InstrumentCount(), 2);
     if (m_project->Outputs()->rowCount() > 0) {
         QStandardItem *out = m_project->Outputs()->item(0);
@@ -874,7 +880,7 @@ void TestProjectFile::openingAMissingFile()
 {
     addRoom(QStringLiteral("old"));
     QVERIFY(!m_project->OpenPrjFile(path("none.cp")));
-    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(OpenFailed));
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList(openFailed(path("none.cp"))));
     QVERIFY(m_project->ProjectFileName.isEmpty());
     QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
     QCOMPARE(m_project->Rooms.size(), 0);
