@@ -337,7 +337,7 @@ void TMainForm::buildToolButtons()
         button->setCheckable(true);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kind.Picture))));
-        button->setToolTip(QLatin1String(kind.ClassName));
+        button->setToolTip(QString::fromUtf8(kind.Caption));
         button->setCursor(Qt::PointingHandCursor);
         button->setProperty(TagProperty, kind.Tag);
         connect(button, &QToolButton::clicked, this, [this, button] { ToolButtonClick(button); });

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QStandardItem>
 #include <QTreeView>
 
@@ -427,6 +429,13 @@ void TestMainForm::toolButtons()
     for (QToolButton *b : buttons)
         QCOMPARE(b->isChecked(), b == button);
     QCOMPARE(Screen::Cursor(), crDrag);
+
+    // The pointer resting on the button names the instrument, as the kind table calls it.
+    const QPoint centre = button->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+    QApplication::sendEvent(button, &rest);
+    QCOMPARE(QToolTip::text(), QString::fromUtf8(KindOfTag(tag)->Caption));
+    QToolTip::hideText();
 
     auto *bar = qobject_cast<QToolBar *>(button->parentWidget());
     QVERIFY(bar);
