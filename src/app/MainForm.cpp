@@ -937,6 +937,7 @@ const QString ProjectExt = QStringLiteral("cp");
 TFileDialogOptions SaveDialogOptions()
 {
     TFileDialogOptions options;
+    options.InitialDir = home;
     options.Filter = SaveFilter;
     options.DefaultExt = ProjectExt;
     options.OverwritePrompt = true;
@@ -956,6 +957,7 @@ void TMainForm::OpenProject1Click()
     if (!m_project->SaveQuestion())
         return;
     TFileDialogOptions options;
+    options.InitialDir = m_project->ProgramDir;
     options.Filter = ProjectFilter;
     options.DefaultExt = ProjectExt;
     const QString name = TDialogs::instance().OpenFileName(options);
@@ -970,14 +972,14 @@ void TMainForm::SaveProject1Click()
         return;
     }
     // Saved under the chosen name, yet the project stays unnamed.
-    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions(m_project->ProgramDir));
     if (!name.isEmpty())
         m_project->SaveProjectTo(name);
 }
 
 void TMainForm::SaveAsClick()
 {
-    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions());
+    const QString name = TDialogs::instance().SaveFileName(SaveDialogOptions(m_project->ProgramDir));
     if (!name.isEmpty() && m_project->SaveProjectTo(name))
         m_project->setProjectFileName(name);
 }

@@ -32,6 +32,12 @@ const QCommandLineOption SnapshotOption(
                    "a user: messages go to standard error, and no display is needed. Exits non-zero when the "
                    "project cannot be opened completely."),
     QStringLiteral("DIR"));
+const QCommandLineOption HomeOption(
+    QStringLiteral("home"),
+    QStringLiteral("The station's home folder: new projects and the default exchange file 000.dat go there, and "
+                   "the project file dialogs start there; it is made when missing. Without this option: "
+                   "$TARVEL_HOME, else the user's data folder (~/.local/share/Tarvel)."),
+    QStringLiteral("DIR"));
 
 void configure(QCommandLineParser &parser)
 {
@@ -42,6 +48,7 @@ void configure(QCommandLineParser &parser)
     parser.addVersionOption();
     parser.addOption(RunOption);
     parser.addOption(SnapshotOption);
+    parser.addOption(HomeOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A project file (.cp) to open at start."),
                                  QStringLiteral("[project.cp]"));
 }
@@ -134,6 +141,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const QString home = TProject::HomeFolder(parser.value(HomeOption));
+    if (!QDir().mkpath(home)) {
+        std::fprintf(stderr, "tarvel: cannot make the home folder %s\n", qPrintable(home));
+        return 1;
+    }
+
     TConsoleDialogs consoleDialogs;
     if (snapshot)
         TDialogs::install(&consoleDialogs);
@@ -144,6 +157,7 @@ int main(int argc, char **argv)
     if (!snapshot)
         mainForm.show();
     TProject &station = mainForm.Project();
+    station.ProgramDir = home;
     const bool opened = project.isEmpty() || station.OpenPrjFile(project);
 
     if (snapshot) {

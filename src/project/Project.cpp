@@ -7,11 +7,12 @@
 #include "rooms/CRForm.h"
 #include "rooms/InstrumentKinds.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -47,7 +48,7 @@ TProject::TProject(QObject *parent)
     , m_outputs(new QStandardItemModel(this))
 {
     m_exchange = new TExchange(*this);
-    ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    ProgramDir = HomeFolder();
     // The instrument classes that project files, panel files and the clipboard may name.
     RegisterInstrumentClasses(m_classes);
     m_outputs->setHorizontalHeaderLabels({QStringLiteral("Выходы")});
@@ -59,6 +60,17 @@ TProject::~TProject()
 {
     CloseAllRooms();
     ClearVariables();
+}
+
+QString TProject::HomeFolder(const QString &chosen)
+{
+    QString folder = chosen;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("TARVEL_HOME");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    folder = QDir::cleanPath(QDir(folder).absolutePath());
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 bool TProject::ExchangeRunning() const

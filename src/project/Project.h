@@ -40,7 +40,8 @@ public:
     ~TProject() override;
     Q_DISABLE_COPY(TProject)
 
-    // The station's home folder: new projects and "000.dat" go here (ends in '/').
+    // The station's home folder: new projects and "000.dat" go here and the
+    // project file dialogs start here (ends in '/'). HomeFolder() at first.
     QString ProgramDir;
     QString ProjectFileName;
     QList<QPointer<TCRForm>> Rooms;
@@ -61,6 +62,12 @@ public:
     QStandardItemModel *Outputs() const { return m_outputs; }
     QStandardItemModel *Variables(int kind) const { return kind == OutputKind ? m_outputs : m_inputs; }
     TExchange &Exchange() const { return *m_exchange; }
+
+    // The home folder a station takes: `chosen` (the command line's) when
+    // given, else $TARVEL_HOME, else the user's data folder; absolute and
+    // ending in '/'. The program's own folder is no place for projects: a
+    // rebuild wipes it, and an installed program may not write there.
+    static QString HomeFolder(const QString &chosen = QString());
 
     // Sets ProjectFileName; the tree's root node always shows it.
     void setProjectFileName(const QString &name);

@@ -197,12 +197,14 @@ bool TScriptedDialogs::ChooseFont(TFont &font)
 QString TScriptedDialogs::OpenFileName(const TFileDialogOptions &options)
 {
     History.append({QStringLiteral("open"), options.Filter});
+    FileDialogs.append(options);
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
 }
 
 QString TScriptedDialogs::SaveFileName(const TFileDialogOptions &options)
 {
     History.append({QStringLiteral("save"), options.Filter});
+    FileDialogs.append(options);
     return FileAnswers.isEmpty() ? QString() : WithDefaultExt(FileAnswers.takeFirst(), options.DefaultExt);
 }
 

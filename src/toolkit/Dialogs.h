@@ -71,6 +71,8 @@ public:
     };
 
     QList<Shown> History;
+    // What every open and save dialog was asked for, in order.
+    QList<TFileDialogOptions> FileDialogs;
     QList<TModalResult> ConfirmAnswers;               // empty: mrCancel
     QList<std::optional<QString>> InputAnswers;       // nullopt or empty list: cancelled
     QList<std::optional<TColor>> ColorAnswers;        // nullopt or empty list: cancelled

@@ -5,8 +5,11 @@
 #include "toolkit/Dialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,7 +23,10 @@ struct TRun
     QString Errors;
 };
 
-TRun runStation(const QStringList &arguments)
+// `home` becomes the station's $TARVEL_HOME (none when empty); `extra` adds
+// to its environment.
+TRun runStation(const QStringList &arguments, const QString &home,
+                const QList<QPair<QString, QString>> &extra = {})
 {
     QProcess station;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -28,6 +34,11 @@ TRun runStation(const QStringList &arguments)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("TARVEL_HOME"));
+    if (!home.isEmpty())
+        environment.insert(QStringLiteral("TARVEL_HOME"), home);
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
     station.setProcessEnvironment(environment);
     station.start(QStringLiteral(TARVEL_BINARY), arguments);
     if (!station.waitForFinished(60000)) {
@@ -50,9 +61,14 @@ private slots:
     void snapshotOfADamagedProjectFails();
     void snapshotNeedsAProject();
     void versionAndHelpNeedNoDisplay();
+    void homeFolderChoice_data();
+    void homeFolderChoice();
+    void homeFolderIsMadeAtStart_data();
+    void homeFolderIsMadeAtStart();
 
 private:
     QString makeProject();
+    QString home() const { return m_dir->filePath(QStringLiteral("home")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -87,7 +103,7 @@ void TestCommandLine::snapshotWritesEveryRoom()
     const QString project = makeProject();
     QVERIFY(!project.isEmpty());
     const QString shots = m_dir->filePath(QStringLiteral("shots"));
-    const TRun run = runStation({QStringLiteral("--snapshot"), shots, project});
+    const TRun run = runStation({QStringLiteral("--snapshot"), shots, project}, home());
     QCOMPARE(run.ExitCode, 0);
     for (int room : {1, 2}) {
         const QImage image(shots + QStringLiteral("/room-%1.png").arg(room));
@@ -105,7 +121,8 @@ void TestCommandLine::snapshotOfADamagedProjectFails()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.resize(file.size() - 30));
     file.close();
-    const TRun run = runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots")), project});
+    const TRun run =
+        runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots")), project}, home());
     QVERIFY(run.ExitCode > 0);
     QVERIFY2(run.Errors.contains(
                  QStringLiteral("Невозможно открыть полностью файл проекта! Возможны, но не обязательны, ошибки!\n")
@@ -115,7 +132,7 @@ void TestCommandLine::snapshotOfADamagedProjectFails()
 
 void TestCommandLine::snapshotNeedsAProject()
 {
-    const TRun run = runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots"))});
+    const TRun run = runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots"))}, home());
     QVERIFY(run.ExitCode > 0);
     QVERIFY(run.Errors.contains(QStringLiteral("--snapshot")));
 }
@@ -133,6 +150,83 @@ void TestCommandLine::versionAndHelpNeedNoDisplay()
     const QString help = QString::fromLocal8Bit(station.readAllStandardOutput());
     QVERIFY(help.contains(QStringLiteral("--snapshot")));
     QVERIFY(help.contains(QStringLiteral("--run")));
+    QVERIFY(help.contains(QStringLiteral("--home <DIR>")));
+    QVERIFY(help.contains(QStringLiteral("TARVEL_HOME")));
+}
+
+void TestCommandLine::homeFolderChoice_data()
+{
+    QTest::addColumn<QString>("option");       // relative to the test's folder
+    QTest::addColumn<QString>("environment");  // $TARVEL_HOME
+    QTest::addColumn<QString>("expected");     // empty: the user's data folder
+    QTest::newRow("the option wins") << "chosen" << "from-env" << "chosen";
+    QTest::newRow("the environment") << "" << "from-env" << "from-env";
+    QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("a path to tidy") << "a/../chosen/" << "" << "chosen";
+}
+
+void TestCommandLine::homeFolderChoice()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, environment);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("TARVEL_HOME");
+    const auto restore = qScopeGuard([&saved] {
+        if (saved.isNull())
+            qunsetenv("TARVEL_HOME");
+        else
+            qputenv("TARVEL_HOME", saved);
+    });
+    if (environment.isEmpty())
+        qunsetenv("TARVEL_HOME");
+    else
+        qputenv("TARVEL_HOME", m_dir->filePath(environment).toLocal8Bit());
+    const QString want =
+        (expected.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                            : m_dir->filePath(expected))
+        + QLatin1Char('/');
+
+    QCOMPARE(TProject::HomeFolder(option.isEmpty() ? QString() : m_dir->filePath(option)), want);
+    if (option.isEmpty())
+        QCOMPARE(TProject().ProgramDir, want);
+}
+
+void TestCommandLine::homeFolderIsMadeAtStart_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("environment");  // $TARVEL_HOME, relative to the test's folder
+    QTest::addColumn<QString>("made");         // the folder the station made, likewise
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("option") << QStringList{"--home", "opt/home"} << "" << "opt/home" << 0;
+    QTest::newRow("environment") << QStringList() << "env/home" << "env/home" << 0;
+    QTest::newRow("option over environment") << QStringList{"--home", "opt/home"} << "env/home" << "opt/home" << 0;
+    QTest::newRow("user's data folder") << QStringList() << "" << "data/Tarvel" << 0;
+    QTest::newRow("cannot be made") << QStringList{"--home", "station.cp/home"} << "" << "" << 1;
+}
+
+void TestCommandLine::homeFolderIsMadeAtStart()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, environment);
+    QFETCH(QString, made);
+    QFETCH(int, exitCode);
+    const QString project = makeProject();
+    QVERIFY(!project.isEmpty());
+    if (options.size() == 2)
+        options[1] = m_dir->filePath(options[1]);
+    const QString folder = made.isEmpty() ? QString() : m_dir->filePath(made);
+    const TRun run = runStation(options + QStringList{"--snapshot", m_dir->filePath(QStringLiteral("shots")), project},
+                                environment.isEmpty() ? QString() : m_dir->filePath(environment),
+                                {{QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data"))}});
+    QCOMPARE(run.ExitCode, exitCode);
+    if (!folder.isEmpty())
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(run.Errors));
+    // Only the folder that was chosen.
+    for (const char *other : {"opt/home", "env/home", "data/Tarvel"})
+        if (made != QLatin1String(other))
+            QVERIFY2(!QFileInfo::exists(m_dir->filePath(QLatin1String(other))), other);
+    if (exitCode != 0)
+        QVERIFY2(run.Errors.contains(options[1]), qPrintable(run.Errors));
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -116,6 +116,8 @@ private slots:
     void menuCaptions_data();
     void menuCaptions();
     void runToolBarHints();
+    void fileDialogsStartAtHome_data();
+    void fileDialogsStartAtHome();
 
 private:
     TCRForm *newRoom(const QString &name = QString());
@@ -528,6 +530,27 @@ void TestMainForm::runToolBarHints()
     QCOMPARE(hints, QStringList({"новый", "открыть", "сохранить", "|", "старт", "стоп", "востановить", "|",
                                  "помощь", "выход  "}));
     QCOMPARE(enabled, QList<bool>({true, true, true, true, false, false, true, true}));
+}
+
+void TestMainForm::fileDialogsStartAtHome_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << "open";
+    QTest::newRow("save") << "save";
+    QTest::newRow("save as") << "save as";
+}
+
+void TestMainForm::fileDialogsStartAtHome()
+{
+    QFETCH(QString, command);
+    if (command == QLatin1String("open"))
+        QTest::mouseClick(m_main->ToolButton12, Qt::LeftButton);
+    else if (command == QLatin1String("save"))
+        QTest::mouseClick(m_main->ToolButton13, Qt::LeftButton);
+    else
+        m_main->SaveAs->trigger();
+    QCOMPARE(m_dialogs->FileDialogs.size(), 1);
+    QCOMPARE(m_dialogs->FileDialogs[0].InitialDir, m_project->ProgramDir);
 }
 
 QTEST_MAIN(TestMainForm)
