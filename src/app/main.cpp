@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/Translations.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "rooms/CRForm.h"
@@ -127,6 +128,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     describeProgram(app);
+    InstallQtTranslations(app);
     QCommandLineParser parser;
     configure(parser);
     parser.process(app);
