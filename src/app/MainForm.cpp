@@ -934,7 +934,8 @@ const QString ProjectFilter = QStringLiteral("Control Project|*.cp");
 const QString SaveFilter = QStringLiteral("Control Projcts|*.cp");
 const QString ProjectExt = QStringLiteral("cp");
 
-TFileDialogOptions SaveDialogOptions()
+// The dialogs start in the station's home folder, where new projects go.
+TFileDialogOptions SaveDialogOptions(const QString &home)
 {
     TFileDialogOptions options;
     options.InitialDir = home;
