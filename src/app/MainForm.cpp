@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -224,6 +225,17 @@ private:
 
     TMainForm &m_main;
 };
+
+// A window of `size` centred on `anchor`, then moved (and, if need be,
+// shrunk) into `available`.
+QRect PlacedWithin(const QSize &size, const QRect &anchor, const QRect &available)
+{
+    QRect placed(QPoint(), size.boundedTo(available.size()));
+    placed.moveCenter(anchor.center());
+    placed.moveLeft(qBound(available.left(), placed.left(), available.left() + available.width() - placed.width()));
+    placed.moveTop(qBound(available.top(), placed.top(), available.top() + available.height() - placed.height()));
+    return placed;
+}
 
 // A plain box with the program's name and version until the animated one exists.
 void RunAboutBox(QWidget *parent)
@@ -764,6 +776,17 @@ void TMainForm::HelpTBClick()
         m_help->resize(560, 420);
     }
     m_help->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
+    // Placed where the operator looks, and all of it on the screen; a window
+    // already open stays where the operator put it.
+    if (!m_help->isVisible()) {
+        // Before its first showing the window knows no frame yet; ours is the same kind.
+        QSize frame = m_help->frameGeometry().size() - m_help->size();
+        if (frame.isNull())
+            frame = frameGeometry().size() - size();
+        const QRect placed = PlacedWithin(m_help->size() + frame, frameGeometry(), screen()->availableGeometry());
+        m_help->resize(placed.size() - frame);
+        m_help->move(placed.topLeft());
+    }
     m_help->show();
     m_help->raise();
     m_help->activateWindow();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -109,6 +110,8 @@ private slots:
     void closeQueryStaysWhenTheFileCannotBeCreated();
     void noQuestionWithoutAProject();
     void aboutAndHelpGoThroughTheirWindows();
+    void helpOpensOnTheScreen_data();
+    void helpOpensOnTheScreen();
     void toolButtons_data();
     void toolButtons();
     void viewToggles_data();
@@ -402,6 +405,40 @@ void TestMainForm::aboutAndHelpGoThroughTheirWindows()
     QCOMPARE(viewers[0]->windowTitle(), QStringLiteral("GX.HLP"));
     QVERIFY(viewers[0]->isWindow());
     QCOMPARE(viewers[0]->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+}
+
+void TestMainForm::helpOpensOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("mainAt");  // as a share of the room the screen leaves the main window, in %
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("main window in the middle") << QPoint(50, 50) << true;
+    QTest::newRow("main window at the bottom right") << QPoint(100, 100) << false;
+    QTest::newRow("main window at the top left") << QPoint(0, 0) << false;
+    QTest::newRow("main window partly off the screen") << QPoint(120, -20) << false;
+}
+
+void TestMainForm::helpOpensOnTheScreen()
+{
+    QFETCH(QPoint, mainAt);
+    QFETCH(bool, centred);
+    const QRect screen = m_main->screen()->availableGeometry();
+    const QSize room = screen.size() - m_main->frameGeometry().size();
+    m_main->move(screen.topLeft() + QPoint(room.width() * mainAt.x() / 100, room.height() * mainAt.y() / 100));
+
+    QTest::mouseClick(m_main->HelpTB, Qt::LeftButton);
+    auto *help = m_main->findChild<QTextBrowser *>();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    const QRect placed = help->frameGeometry();
+    QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                                                     .arg(placed.width()).arg(placed.height())));
+    if (centred)
+        QCOMPARE(placed.center(), m_main->frameGeometry().center());
+
+    // Once open, it stays where the operator moved it.
+    help->move(screen.topLeft() + QPoint(10, 10));
+    QTest::mouseClick(m_main->HelpTB, Qt::LeftButton);
+    QCOMPARE(help->frameGeometry().topLeft(), screen.topLeft() + QPoint(10, 10));
 }
 
 void TestMainForm::toolButtons_data()
