@@ -4,6 +4,7 @@
 #include "Component.h"
 #include "Cursors.h"
 #include "Font.h"
+#include "Rect.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -848,8 +849,25 @@ private:
             if (!property.isWritable())
                 throw EStreamError(
                     QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(path)));
-            apply(*target, property, readValue(kind, property, path), path);
+            const QVariant value = readValue(kind, property, path);
+            checkGeometry(*target, segments.at(i), value, path);
+            apply(*target, property, value, path);
         }
+    }
+
+    // A widget's place and size from a file are checked before they reach
+    // it: a damaged number would otherwise become a window or an image no
+    // screen can show (and no memory can hold).
+    static void checkGeometry(const QObject &target, const QByteArray &name, const QVariant &value,
+                              const QByteArray &path)
+    {
+        if (!target.isWidgetType())
+            return;
+        const qint64 number = value.toLongLong();
+        const bool position = name == "Left" || name == "Top";
+        const bool extent = name == "Width" || name == "Height";
+        if ((position && !StoredGeometry::ValidPosition(number)) || (extent && !StoredGeometry::ValidExtent(number)))
+            throw invalidValue(path);
     }
 
     static void apply(QObject &target, const QMetaProperty &property, const QVariant &value,

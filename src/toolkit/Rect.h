@@ -51,3 +51,25 @@ constexpr TRect Bounds(int left, int top, int width, int height)
 {
     return {left, top, left + width, top + height};
 }
+
+// What a window or an instrument read from a file may measure. Positions
+// keep to 16 bits, as the original platform's coordinates did, and a size
+// must fit a screen: anything beyond is a damaged file, refused before the
+// station would ask for an image of it. A negative size is a size of 0.
+namespace StoredGeometry {
+
+constexpr int MinPosition = -32768;
+constexpr int MaxPosition = 32767;
+constexpr int MaxExtent = 8192;
+
+constexpr bool ValidPosition(qint64 value)
+{
+    return value >= MinPosition && value <= MaxPosition;
+}
+
+constexpr bool ValidExtent(qint64 value)
+{
+    return value <= MaxExtent && value >= MinPosition;
+}
+
+} // namespace StoredGeometry

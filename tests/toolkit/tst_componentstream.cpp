@@ -298,6 +298,7 @@ private slots:
     void labelRoundTrip_data();
     void labelRoundTrip();
     void anyOrderAndAbsentProperties();
+    void geometryAtItsLimitsIsRead();
     void prefixIsSkipped_data();
     void prefixIsSkipped();
     void childRecordsWritten();
@@ -691,6 +692,21 @@ void TestComponentStream::labelRoundTrip()
     QCOMPARE(read->HeaderBitmap().size(), label.HeaderBitmap().size());
 }
 
+void TestComponentStream::geometryAtItsLimitsIsRead()
+{
+    const auto int16 = [](int value) { return '\x03' + le32(quint32(value)).left(2); };
+    const QByteArray bytes = stream("TIndicatorLabel", entry("Left", int16(-32768)) + entry("Top", int16(32767))
+                                                           + entry("Width", int16(8192)) + entry("Height", int8(-11)));
+    TClassRegistry classes;
+    classes.RegisterClass<TIndicatorLabel>();
+    const auto read = ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, classes);
+    QVERIFY(read);
+    QCOMPARE(read->Left(), -32768);
+    QCOMPARE(read->Top(), 32767);
+    QCOMPARE(read->Width(), 8192);
+    QVERIFY(read->Height() >= 0);
+}
+
 void TestComponentStream::anyOrderAndAbsentProperties()
 {
     const QByteArray bytes = stream("TIndicatorLabel",
@@ -890,6 +906,15 @@ void TestComponentStream::readErrors_data()
     QTest::newRow("extended for an integer") << label(entry("Width", '\x05' + bytesOf(DoubleToExtended(1))))
                                              << "Invalid value for property Width";
     QTest::newRow("tag out of the table") << label(entry("Width", "\x0E")) << "Invalid value for property Width";
+    const auto int32 = [](qint32 value) { return '\x04' + le32(quint32(value)); };
+    // Places and sizes no screen can show: a damaged file, refused before any image is made.
+    QTest::newRow("width beyond any screen") << label(entry("Width", int32(2000000000)))
+                                             << "Invalid value for property Width";
+    QTest::newRow("height beyond any screen") << label(entry("Height", int32(8193)))
+                                              << "Invalid value for property Height";
+    QTest::newRow("left past 16 bits") << label(entry("Left", int32(2147483000)))
+                                       << "Invalid value for property Left";
+    QTest::newRow("top below 16 bits") << label(entry("Top", int32(-32769))) << "Invalid value for property Top";
     QTest::newRow("integer for a boolean") << label(entry("Visible", int8(1)))
                                            << "Invalid value for property Visible";
     QTest::newRow("identifier for a string") << label(entry("Hint", ident("abc")))
