@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -141,9 +142,36 @@ public:
         model->setData(index, text, Qt::EditRole);
     }
 
+    // The node a dragged variable would land on (none: an invalid index).
+    void setDropTarget(const QModelIndex &index)
+    {
+        if (m_dropTarget == index)
+            return;
+        m_dropTarget = index;
+        m_view.viewport()->update();
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_dropTarget.isValid() || index != m_dropTarget) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // Drawn as picked, and framed as well, so that it stands out on the
+        // node that is picked already.
+        QStyleOptionViewItem target(option);
+        target.state |= QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, target, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::HighlightedText));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
 private:
     QTreeView &m_view;
     TEdited m_edited;
+    QPersistentModelIndex m_dropTarget;
 };
 
 // Marks a drag that carries a variable from one of the two lists.
@@ -182,8 +210,8 @@ private:
 class TTreeDropFilter final : public QObject
 {
 public:
-    explicit TTreeDropFilter(TMainForm &main)
-        : QObject(main.ProjectTreeView), m_main(main)
+    TTreeDropFilter(TMainForm &main, TLabelDelegate &marks)
+        : QObject(main.ProjectTreeView), m_main(main), m_marks(marks)
     {
     }
 
@@ -196,6 +224,9 @@ protected:
         case QEvent::Drop:
             dragEvent(static_cast<QDropEvent *>(event));
             return true;
+        case QEvent::DragLeave:
+            m_marks.setDropTarget({});
+            return false;
         default:
             return false;
         }
@@ -214,7 +245,9 @@ private:
             return;
         }
         QStandardItem *node = ItemOf(m_main.ProjectTreeView, m_main.ProjectTreeView->indexAt(event->position().toPoint()));
-        if (!m_main.ProjectTreeViewDragOver(node)) {
+        const bool takes = m_main.ProjectTreeViewDragOver(node);
+        m_marks.setDropTarget(takes && event->type() == QEvent::DragMove ? node->index() : QModelIndex());
+        if (!takes) {
             event->ignore();
             return;
         }
@@ -224,6 +257,7 @@ private:
     }
 
     TMainForm &m_main;
+    TLabelDelegate &m_marks;
 };
 
 // A window of `size` centred on `anchor`, then moved (and, if need be,
@@ -380,10 +414,11 @@ void TMainForm::buildClientArea()
     ProjectTreeView->setIndentation(28);
     // A double click opens the room, so labels are edited by F2 or a second click.
     ProjectTreeView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    ProjectTreeView->setItemDelegate(new TLabelDelegate(
-        *ProjectTreeView, [this](QStandardItem *node, QString &text) { ProjectTreeViewEdited(node, text); }));
+    auto *labels = new TLabelDelegate(
+        *ProjectTreeView, [this](QStandardItem *node, QString &text) { ProjectTreeViewEdited(node, text); });
+    ProjectTreeView->setItemDelegate(labels);
     ProjectTreeView->viewport()->setAcceptDrops(true);
-    ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this));
+    ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this, *labels));
     connect(ProjectTreeView, &QTreeView::doubleClicked, this, [this] { ProjectTreeViewDblClick(); });
 
     OutListView = buildVariableList(TProject::OutputKind, true);

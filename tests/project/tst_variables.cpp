@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QSet>
@@ -117,6 +118,8 @@ private slots:
     void drops();
     void dragWithoutSelectionLinksNothing();
     void dragFromTheListReportsStartAndEnd();
+    void dropTargetIsMarked_data();
+    void dropTargetIsMarked();
     void deletingAnInput();
     void deletingAnOutput();
     void deleteWithoutFocusedEntry();
@@ -156,7 +159,7 @@ void TestVariables::init()
 {
     static const QSet<QByteArray> windowTests{
         "newVariablesAndNameReuse", "renameInPlace", "drops", "dragWithoutSelectionLinksNothing",
-        "dragFromTheListReportsStartAndEnd", "deletingAnInput", "deletingAnOutput", "deleteWithoutFocusedEntry",
+        "dragFromTheListReportsStartAndEnd", "dropTargetIsMarked", "deletingAnInput", "deletingAnOutput", "deleteWithoutFocusedEntry",
         "statusTexts", "statusFollowsThePointer", "popupServesTheListItOpensOver", "removingARoomKeepsLinksInStep",
         "recordsNamingNothingAreSkipped"};
     if (!windowTests.contains(QTest::currentTestFunction())) {
@@ -585,6 +588,9 @@ void TestVariables::dragFromTheListReportsStartAndEnd()
 {
     m_project->AddOutPut();
     m_project->AddOutPut();
+    // A linked entry carries its link record, which no drag may try to write out.
+    m_project->MakeLink(output(1), placeControl(addRoom(), true));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QVariant::save")));
     QTreeView *list = m_main->OutListView;
     QWidget *viewport = list->viewport();
     const QPoint from = list->visualRect(output(1)->index()).center();
@@ -597,6 +603,63 @@ void TestVariables::dragFromTheListReportsStartAndEnd()
     QCOMPARE(int(m_main->DragKind), 1);
     QCOMPARE(m_main->DragIndex, -1);
     QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output1"}));
+}
+
+void TestVariables::dropTargetIsMarked_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("display instrument") << "display" << true;
+    QTest::newRow("control instrument") << "control" << false;
+    QTest::newRow("room") << "room" << false;
+}
+
+// While an input is dragged over the tree, the node it would land on stands out.
+void TestVariables::dropTargetIsMarked()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, marked);
+    TCRForm *room = addRoom();
+    placeLabel(room, true);
+    placeControl(room, true);
+    m_project->AddInput();
+    QTreeView *tree = m_main->ProjectTreeView;
+    tree->expandAll();
+    QStandardItem *node = target == "display" ? m_project->InstrumentNode(1, 0)
+                          : target == "control" ? m_project->InstrumentNode(1, 1)
+                                                : m_project->RoomNode(1);
+    const QPoint point = nodePoint(node);
+    const QRect rect = tree->visualRect(node->index());
+    const auto look = [tree, rect] { return tree->viewport()->grab(rect).toImage(); };
+    const auto highlighted = [tree](const QImage &image) {
+        const QRgb colours[] = {tree->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
+                                tree->palette().color(QPalette::Inactive, QPalette::Highlight).rgb()};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colours[0] || image.pixel(x, y) == colours[1])
+                    return true;
+        return false;
+    };
+    const QImage before = look();
+    QVERIFY(!highlighted(before));
+
+    m_main->InListView->setCurrentIndex(input(0)->index());
+    m_main->InListViewStartDrag();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
+    QVERIFY(sendDrag(QEvent::DragEnter, point, &data));
+    QCOMPARE(sendDrag(QEvent::DragMove, point, &data), marked);
+    QCOMPARE(highlighted(look()), marked);
+
+    // Leaving the tree takes the mark with it, and so does the drop.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(tree->viewport(), &leave);
+    QCOMPARE(look(), before);
+    sendDrag(QEvent::DragEnter, point, &data);
+    sendDrag(QEvent::DragMove, point, &data);
+    sendDrag(QEvent::Drop, point, &data);
+    QVERIFY(!highlighted(look()));
+    QCOMPARE(node->rowCount() > 0, marked || target == "room");
 }
 
 void TestVariables::deletingAnInput()
