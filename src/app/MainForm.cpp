@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -55,6 +56,7 @@ constexpr QSize RunIconSize(16, 16);
 constexpr int NoImage = -1;
 constexpr int CompactHeight = 120;
 constexpr int CompactWidth = 200;
+constexpr int SavedMessageTime = 5000;  // ms
 constexpr const char *TagProperty = "Tag";
 
 // The pictures live in the resources; a missing one only leaves a blank icon.
@@ -321,6 +323,7 @@ void TMainForm::FormCreate()
     ChannelMode = 0;
     DragIndex = -1;
     connect(m_project, &TProject::roomAdded, this, &TMainForm::roomAdded);
+    connect(m_project, &TProject::saved, this, &TMainForm::projectSaved);
     connect(&m_project->Exchange(), &TExchange::started, this, &TMainForm::exchangeStarted);
     connect(&m_project->Exchange(), &TExchange::stopped, this, &TMainForm::exchangeStopped);
 }
@@ -702,6 +705,13 @@ void TMainForm::roomAdded(TCRForm *room)
     connect(room, &TCRForm::linkRequested, this,
             [this, room](TBaseIndicator *instrument) { TLinkForm::Run(*m_project, *room, instrument); });
     connect(room, &TCRForm::activated, this, [this, room] { setStatusText(0, QString::number(room->Tag())); });
+}
+
+// A save shows nothing of itself: a word in the status bar says it went well.
+void TMainForm::projectSaved(const QString &fileName)
+{
+    statusBar()->showMessage(QStringLiteral("Проект сохранён: %1").arg(QFileInfo(fileName).fileName()),
+                             SavedMessageTime);
 }
 
 void TMainForm::showRoom(TCRForm *room)

@@ -177,6 +177,7 @@ private:
     void showRoom(TCRForm *room);
     void toggleView(QAction *item);
     void roomAdded(TCRForm *room);
+    void projectSaved(const QString &fileName);
     void exchangeStarted();
     void exchangeStopped();
 

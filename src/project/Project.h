@@ -148,6 +148,8 @@ public:
 signals:
     // A room joined the project (created or read from a file).
     void roomAdded(TCRForm *room);
+    // The whole project is on disk in `fileName`.
+    void saved(const QString &fileName);
 
 private:
     void connectRoom(TCRForm *room);

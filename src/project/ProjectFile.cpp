@@ -396,6 +396,7 @@ bool TProject::SaveProjectTo(const QString &fileName)
         ReportSaveError(fileName, file.errorString());
         return false;
     }
+    emit saved(fileName);
     return true;
 }
 

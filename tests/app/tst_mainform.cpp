@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -119,6 +120,8 @@ private slots:
     void menuCaptions_data();
     void menuCaptions();
     void runToolBarHints();
+    void savingSaysSo_data();
+    void savingSaysSo();
     void fileDialogsStartAtHome_data();
     void fileDialogsStartAtHome();
 
@@ -567,6 +570,37 @@ void TestMainForm::runToolBarHints()
     QCOMPARE(hints, QStringList({"новый", "открыть", "сохранить", "|", "старт", "стоп", "востановить", "|",
                                  "помощь", "выход  "}));
     QCOMPARE(enabled, QList<bool>({true, true, true, true, false, false, true, true}));
+}
+
+void TestMainForm::savingSaysSo_data()
+{
+    QTest::addColumn<QString>("command");  // "save" (the tool button) or "save as" (the menu)
+    QTest::addColumn<QString>("named");    // the project's file name, beside the test's home
+    QTest::addColumn<QString>("chosen");   // the answer of the save dialog
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("named project") << "save" << "station.cp" << "" << "Проект сохранён: station.cp";
+    QTest::newRow("unnamed project") << "save" << "" << "chosen" << "Проект сохранён: chosen.cp";
+    QTest::newRow("save as") << "save as" << "station.cp" << "other.cp" << "Проект сохранён: other.cp";
+    QTest::newRow("save dialog cancelled") << "save" << "" << "" << "";
+    QTest::newRow("file cannot be written") << "save" << "no/such/dir/station.cp" << "" << "";
+}
+
+void TestMainForm::savingSaysSo()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, named);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    if (!named.isEmpty())
+        m_project->setProjectFileName(m_dir->filePath(named));
+    if (!chosen.isEmpty())
+        m_dialogs->FileAnswers = {m_dir->filePath(chosen)};
+
+    if (command == QLatin1String("save"))
+        QTest::mouseClick(m_main->ToolButton13, Qt::LeftButton);
+    else
+        m_main->SaveAs->trigger();
+    QCOMPARE(m_main->statusBar()->currentMessage(), shown);
 }
 
 void TestMainForm::fileDialogsStartAtHome_data()
