@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 
 #include <QTest>
@@ -51,6 +54,31 @@ inline void comparePublished(const QObject &saved, const QObject &read, const QB
         }
     }
 }
+
+// A full disk for the writes of this process: files stop growing at the
+// limit and the write that would pass it fails (no signal kills us).
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lower = m_old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    Q_DISABLE_COPY(TFileSizeLimit)
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 // What most tests start from: scripted dialogs, a home folder of its own,
 // and no save question when it goes. startStation() brings the main window

@@ -9,6 +9,7 @@
 #include "rooms/CRForm.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Rect.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -270,6 +271,10 @@ TRoomFields ReadRoomFields(TProjectReader &in)
     // The room divides by its grid step; the step box never allows less than 1.
     if (room.GridSpacing < 1)
         throw EStreamError(QStringLiteral("Invalid grid spacing"));
+    using namespace StoredGeometry;
+    if (!ValidPosition(room.Left) || !ValidPosition(room.Top) || !ValidExtent(room.Width)
+        || !ValidExtent(room.Height))
+        throw EStreamError(QStringLiteral("Invalid room bounds"));
     return room;
 }
 

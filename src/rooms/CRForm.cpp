@@ -9,6 +9,7 @@
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Numbers.h"
+#include "toolkit/SafeSave.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -20,7 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -485,20 +486,32 @@ bool TCRForm::ClipboardHasInstrument()
 
 void TCRForm::Copy1Click()
 {
+    copySelected();
+}
+
+bool TCRForm::copySelected()
+{
     TBaseIndicator *instrument = Instrument(SelectedIndex);
     if (!instrument)
-        return;
+        return false;
+    QByteArray bytes;
+    try {
+        bytes = ComponentStream::ComponentBytes(*instrument);
+    } catch (const EStreamError &error) {
+        TDialogs::instance().ShowError(error.message());
+        return false;
+    }
     auto *data = new QMimeData;
-    data->setData(QString::fromLatin1(ClipboardFormat), ComponentStream::ComponentBytes(*instrument));
+    data->setData(QString::fromLatin1(ClipboardFormat), bytes);
     QGuiApplication::clipboard()->setMimeData(data);
+    return true;
 }
 
 void TCRForm::CutClick()
 {
-    if (!Instrument(SelectedIndex))
-        return;
-    Copy1Click();
-    Delete1Click();
+    // Only what is safely on the clipboard leaves the room.
+    if (copySelected())
+        Delete1Click();
 }
 
 void TCRForm::Paste1Click()
@@ -573,23 +586,20 @@ bool TCRForm::SaveComponents(const QString &fileName)
 {
     RoomFileName = fileName;
     // The old file is replaced only by a complete new one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        TDialogs::instance().ShowError(file.errorString());
-        return false;
-    }
-    for (int i = InstrumentCount() - 1; i >= 0; --i) {
-        TBaseIndicator *instrument = m_instruments[size_t(i)];
-        instrument->setVisible(true);
-        ComponentStream::WriteComponent(file, *instrument);
-        if (!Controlling)
-            instrument->setVisible(false);
-    }
-    if (!file.commit()) {
-        TDialogs::instance().ShowError(file.errorString());
-        return false;
-    }
-    return true;
+    const TSaveOutcome outcome = SaveSafely(fileName, [this](QIODevice &file) {
+        for (int i = InstrumentCount() - 1; i >= 0; --i) {
+            TBaseIndicator *instrument = m_instruments[size_t(i)];
+            instrument->setVisible(true);
+            const auto hide = qScopeGuard([this, instrument] {
+                if (!Controlling)
+                    instrument->setVisible(false);
+            });
+            ComponentStream::WriteComponent(file, *instrument);
+        }
+    });
+    if (!outcome)
+        TDialogs::instance().ShowError(outcome.Reason);
+    return bool(outcome);
 }
 
 bool TCRForm::ReadComponents(const QString &fileName)

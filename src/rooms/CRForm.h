@@ -175,6 +175,8 @@ private:
     void drawOutline();
     void placeInstrument();
     void pasteInstrument(bool atPointer);
+    // The selected instrument's stream on the clipboard; false when there was none to put there.
+    bool copySelected();
     void hitFrame(int x, int y);
     void finishMove();
     void finishSize();

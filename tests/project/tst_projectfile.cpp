@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/ControlKey.h"
@@ -121,31 +122,6 @@ protected:
 
 private:
     qint64 m_room;
-};
-
-// Lowers the largest file this process may write; writes past it fail with
-// EFBIG instead of killing the process.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    Q_DISABLE_COPY(TFileSizeLimit)
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 QByteArray readAll(const QString &name)
@@ -786,6 +762,16 @@ void TestProjectFile::malformedFiles_data()
     QTest::newRow("grid step 0") << EmptyHeader + le32(1) + roomFields + le32(0) + le32(0) + le32(-1) + le32(-1)
                                         + le32(-1) + le32(-1)
                                  << false << 1 << 0;
+    const auto room = [](qint32 left, qint32 top, qint32 width, qint32 height) {
+        return EmptyHeader + le32(1) + field(QStringLiteral("R")) + le32(left) + le32(top) + le32(width)
+               + le32(height) + le32(0) + le32(0) + '\0' + le32(5) + le32(0) + le32(-1) + le32(-1) + le32(-1)
+               + le32(-1);
+    };
+    // A window no screen can show is a damaged file, refused before it is made that big.
+    QTest::newRow("room height beyond any screen") << room(0, 0, 200, 2000000000) << false << 1 << 0;
+    QTest::newRow("room width beyond any screen") << room(0, 0, 8193, 100) << false << 1 << 0;
+    QTest::newRow("room left past 16 bits") << room(2147483000, 0, 2000, 100) << false << 1 << 0;
+    QTest::newRow("room at the limits") << room(-32768, 32767, 8192, 0) << true << 1 << 0;
     QTest::newRow("counts below -1 mean none") << EmptyHeader + le32(-3) + le32(-9) + le32(-9) + le32(-9) + le32(-9)
                                                << true << 0 << 0;
     QTest::newRow("empty file") << QByteArray() << false << 0 << 0;

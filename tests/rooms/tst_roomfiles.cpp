@@ -63,6 +63,7 @@ private slots:
     void damagedPanelFileKeepsWhatWasRead();
     void saveWithoutANameAsksForOne();
     void uncreatablePanelFileIsReported();
+    void fullDiskKeepsTheOldPanelFile();
     void pasteFromTheMenuLaysTheCopyOverTheOriginal();
     void pasteFromThePopupGoesToThePointer();
     void pasteIsOfferedOnlyWithAnInstrumentOnTheClipboard();
@@ -190,6 +191,31 @@ void TestRoomFiles::uncreatablePanelFileIsReported()
     QVERIFY(!m_room->SaveComponents(m_dir->filePath(QStringLiteral("missing/dir/room.cr"))));
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_room->InstrumentCount(), 1);
+}
+
+void TestRoomFiles::fullDiskKeepsTheOldPanelFile()
+{
+    for (int i = 0; i < 20; ++i)
+        addLabel(*m_room, 10 + i, 10, 1);
+    const QString path = m_dir->filePath(QStringLiteral("room.cr"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old panel");
+    old.close();
+    bool saved = true;
+    {
+        // The save runs from the menu: nothing may escape it, and the old file stays.
+        const TFileSizeLimit full(512);
+        m_room->RoomFileName = path;
+        m_room->Save1Click();
+        saved = m_dialogs->texts(QStringLiteral("error")).isEmpty();
+    }
+    QVERIFY(!saved);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(!m_dialogs->lastText().contains(QStringLiteral("Unknown error")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old panel"));
+    QCOMPARE(m_room->InstrumentCount(), 20);
 }
 
 void TestRoomFiles::pasteFromTheMenuLaysTheCopyOverTheOriginal()
