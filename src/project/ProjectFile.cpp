@@ -10,23 +10,20 @@
 #include "toolkit/ComponentStream.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Rect.h"
+#include "toolkit/SafeSave.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStringEncoder>
 #include <QtEndian>
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <exception>
 #include <optional>
 
@@ -355,17 +352,6 @@ void TProject::SaveProject(QIODevice &file)
 
 namespace {
 
-// Writes the buffered bytes and has the disk hold them. QSaveFile's own
-// commit forgets a failure of either (a full disk then shows up as a short
-// file that replaced a good one), so we ask first.
-void FlushToDisk(QSaveFile &file)
-{
-    if (!file.flush())
-        throw EStreamError(file.errorString());
-    if (file.handle() >= 0 && ::fsync(file.handle()) != 0)
-        throw EStreamError(qt_error_string(errno));
-}
-
 void ReportSaveError(const QString &fileName, const QString &reason)
 {
     TDialogs::instance().ShowError(
@@ -383,22 +369,16 @@ bool TProject::SaveProjectTo(const QString &fileName)
 
     // The new file is written beside the old one and takes its place only
     // when it is complete: a save that fails half-way keeps the last project.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const TSaveOutcome outcome = SaveSafely(fileName, [this](QIODevice &file) { SaveProject(file); });
+    switch (outcome.Failure) {
+    case TSaveOutcome::None:
+        break;
+    case TSaveOutcome::Create:
         TDialogs::instance().ShowError(QStringLiteral("Cannot create file \"%1\". %2")
-                                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                                           .arg(QDir::toNativeSeparators(fileName), outcome.Reason));
         return false;
-    }
-    try {
-        SaveProject(file);
-        FlushToDisk(file);
-    } catch (const std::exception &error) {
-        file.cancelWriting();
-        ReportSaveError(fileName, QString::fromUtf8(error.what()));
-        return false;
-    }
-    if (!file.commit()) {
-        ReportSaveError(fileName, file.errorString());
+    case TSaveOutcome::Write:
+        ReportSaveError(fileName, outcome.Reason);
         return false;
     }
     emit saved(fileName);

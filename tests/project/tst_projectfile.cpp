@@ -28,6 +28,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <climits>
 #include <csignal>
 #include <memory>
@@ -1100,6 +1102,9 @@ void TestProjectFile::failedSave()
     }
 
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
+    // The system's reason, not a placeholder of Qt's or of the stream's.
+    if (kind == QLatin1String("limit"))
+        QCOMPARE(m_dialogs->lastText(), QStringLiteral("Cannot write file \"%1\". %2").arg(target, qt_error_string(EFBIG)));
     QVERIFY(room->Controlling);
     QCOMPARE(m_project->ProjectFileName, path("previous.cp"));
     if (kind == QLatin1String("missing")) {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -212,7 +213,7 @@ void TestRoomFiles::fullDiskKeepsTheOldPanelFile()
     }
     QVERIFY(!saved);
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QVERIFY(!m_dialogs->lastText().contains(QStringLiteral("Unknown error")));
+    QCOMPARE(m_dialogs->lastText(), qt_error_string(EFBIG));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old panel"));
     QCOMPARE(m_room->InstrumentCount(), 20);
