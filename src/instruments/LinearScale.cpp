@@ -99,7 +99,7 @@ public:
             g += m_fonts.smallWidth(exponent);
         }
 
-        for (int i = 0; i < c.G; ++i) {
+        for (int i = 0; i < c.G;) {
             const double at = i * c.e;
             const int x = Round(at);
             line({x, 0}, {x, c.size});
@@ -109,10 +109,9 @@ public:
                 if (g < c.L - 1 - wMax)
                     text({x, c.size}, t);
             }
-            for (int k = 1; k < c.M; ++k) {
-                const int mx = Round(at + k * c.f);
-                line({mx, 0}, {mx, c.half});
-            }
+            const int last = lastOfGroup(i, x, g);
+            minorTicks(i, last, [&](int mx) { line({mx, 0}, {mx, c.half}); });
+            i = last + 1;
         }
         return m_layout;
     }
@@ -147,7 +146,7 @@ public:
         }
 
         const int halfText = Round(c.th / 2.0);
-        for (int i = 0; i < c.G; ++i) {
+        for (int i = 0; i < c.G;) {
             const double at = i * c.e;
             const int y = Round(at);
             line({0, y}, {c.size, y});
@@ -159,10 +158,9 @@ public:
                     g = std::max(g, m_fonts.width(t) + c.size + 1);
                 }
             }
-            for (int k = 1; k < c.M; ++k) {
-                const int my = Round(at + k * c.f);
-                line({0, my}, {c.half, my});
-            }
+            const int last = lastOfGroup(i, y, h + halfText);
+            minorTicks(i, last, [&](int my) { line({0, my}, {c.half, my}); });
+            i = last + 1;
         }
         m_layout.Thickness = std::max(g, 0);
         return m_layout;
@@ -170,6 +168,54 @@ public:
 
 private:
     QString label(double x) const { return ScaleLabelText(m_c.r, m_c.n, x); }
+
+    // A scale cannot show more ticks than it has pixels. Divisions whose
+    // major ticks fall on the same pixel draw the same picture as one, so
+    // the layout goes from group to group: the last division of the group
+    // that starts at `i` on pixel `pixel`, ending early before the first
+    // division at or beyond `labelAt`, where the next label may stand.
+    int lastOfGroup(int i, int pixel, int labelAt) const
+    {
+        const double e = m_c.e;
+        if (e >= 1.0 || !(e > 0.0))
+            return i;
+        const auto onPixel = [&](int j) { return j < m_c.G && Round(j * e) == pixel; };
+        int last = int(std::clamp(std::floor((pixel + 0.5) / e), double(i), double(m_c.G - 1)));
+        while (last > i && !onPixel(last))
+            --last;
+        while (onPixel(last + 1))
+            ++last;
+        if (i * e < labelAt) {
+            int first = int(std::clamp(std::ceil(labelAt / e), double(i + 1), double(m_c.G)));
+            while (first > i + 1 && (first - 1) * e >= labelAt)
+                --first;
+            while (first < m_c.G && first * e < labelAt)
+                ++first;
+            last = std::min(last, first - 1);
+        }
+        return last;
+    }
+
+    // The minor ticks of divisions `first` to `last`, each pixel once: a
+    // run of ticks closer than a pixel covers every pixel it spans (the one
+    // it may add lies under a major tick, which covers it).
+    template <typename Draw>
+    void minorTicks(int first, int last, Draw draw) const
+    {
+        const TScaleFrame &c = m_c;
+        if (c.M < 2)
+            return;
+        if (c.f < 1.0) {
+            const int from = Round(first * c.e + c.f);
+            const int to = Round(last * c.e + (c.M - 1) * c.f);
+            for (int p = from; p <= to; ++p)
+                draw(p);
+            return;
+        }
+        for (int i = first; i <= last; ++i)
+            for (int k = 1; k < c.M; ++k)
+                draw(Round(i * c.e + k * c.f));
+    }
 
     void line(TPoint from, TPoint to, TColor color)
     {

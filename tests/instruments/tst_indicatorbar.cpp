@@ -9,6 +9,7 @@
 #include "toolkit/Numbers.h"
 
 #include <QMetaProperty>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -151,6 +152,9 @@ private slots:
     void exponentMarker();
     void wideScaleStandsAcrossAVerticalBar();
     void wideScaleGrowsPastTheWorkStrip();
+    void ticksAreBoundByPixels_data();
+    void ticksAreBoundByPixels();
+    void hugeTickCountsCostNoMoreThanThePixels();
     void placementTable_data();
     void placementTable();
     void sidesAndBarRect_data();
@@ -853,6 +857,89 @@ void TestIndicatorBar::exponentMarker()
     for (const TScaleItem &item : LayOutLinearScale(plain).Items) {
         QVERIFY(!item.Small);
         QVERIFY(!item.Text.contains(QStringLiteral("*10")));
+    }
+}
+
+void TestIndicatorBar::ticksAreBoundByPixels_data()
+{
+    QTest::addColumn<int>("graduations");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("fontOut");
+    for (const int fontOut : {int(TBaseIndicator::foEconom), int(TBaseIndicator::foWide)}) {
+        const char *form = fontOut == TBaseIndicator::foEconom ? "econom" : "wide";
+        QTest::addRow("%s, 5 x 4", form) << 5 << 4 << fontOut;
+        QTest::addRow("%s, 150 x 3", form) << 150 << 3 << fontOut;
+        QTest::addRow("%s, 199 x 2", form) << 199 << 2 << fontOut;
+        QTest::addRow("%s, 401 x 1", form) << 401 << 1 << fontOut;
+        QTest::addRow("%s, 777 x 5", form) << 777 << 5 << fontOut;
+        QTest::addRow("%s, 7 x 90", form) << 7 << 90 << fontOut;
+    }
+}
+
+void TestIndicatorBar::ticksAreBoundByPixels()
+{
+    // However many ticks a file asks for, the layout draws each pixel once,
+    // and the picture is the one every tick drawn would give.
+    QFETCH(int, graduations);
+    QFETCH(int, minor);
+    QFETCH(int, fontOut);
+    TFont font;
+    TLinearScaleSettings settings;
+    settings.Length = 200;
+    settings.Max = 100;
+    settings.ValuePerPixel = 0.5;
+    settings.Graduations = graduations;
+    settings.MinorGraduations = minor;
+    settings.FontOut = TBaseIndicator::TFontOut(fontOut);
+    settings.Font = &font;
+    const TLinearScaleLayout layout = LayOutLinearScale(settings);
+    const bool wide = fontOut == TBaseIndicator::foWide;
+    const int size = ScaleTickLength(font);
+    const int half = ScaleMinorTickLength(font);
+    QSet<int> majors;
+    QSet<int> minors;
+    for (const TScaleItem &item : layout.Items) {
+        if (item.Kind != TScaleItem::TKind::Line || item.Color != font.Color())
+            continue;
+        const int at = wide ? item.From.Y : item.From.X;
+        const int reach = wide ? item.To.X : item.To.Y;
+        if (reach == size)
+            majors.insert(at);
+        else if (reach == half)
+            minors.insert(at);
+    }
+    majors.remove(settings.Length - 1);
+    QSet<int> expectedMajors;
+    QSet<int> expectedMinors;
+    const double e = double(settings.Length) / graduations;
+    for (int i = 0; i < graduations; ++i) {
+        expectedMajors.insert(Round(i * e));
+        for (int k = 1; k < minor; ++k)
+            expectedMinors.insert(Round(i * e + k * e / minor));
+    }
+    expectedMajors.remove(settings.Length - 1);
+    QCOMPARE(majors, expectedMajors);
+    // A minor tick under a major one changes no pixel.
+    QCOMPARE(minors - expectedMajors, expectedMinors - expectedMajors);
+    QVERIFY(layout.Items.size() <= 4 * settings.Length);
+}
+
+void TestIndicatorBar::hugeTickCountsCostNoMoreThanThePixels()
+{
+    TFont font;
+    TLinearScaleSettings settings;
+    settings.Length = 196;
+    settings.Max = 1;
+    settings.ValuePerPixel = 1.0 / 196;
+    settings.Font = &font;
+    for (const auto &[graduations, minor] : {std::pair{100000000, 0}, std::pair{1000, 1000000}}) {
+        settings.Graduations = graduations;
+        settings.MinorGraduations = minor;
+        for (const auto form : {TBaseIndicator::foEconom, TBaseIndicator::foWide}) {
+            settings.FontOut = form;
+            const TLinearScaleLayout layout = LayOutLinearScale(settings);
+            QVERIFY2(layout.Items.size() <= 4 * settings.Length, qPrintable(QString::number(layout.Items.size())));
+        }
     }
 }
 
