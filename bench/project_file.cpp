@@ -66,9 +66,7 @@ struct TBigProject
                 label->setHeader(QStringLiteral("Датчик %1").arg(i));
                 label->WriteCurrent(i * 0.5);
                 TIndicatorLabel *placed = label.get();
-                Main->Loading = true;
-                room->InsertIndicator(std::move(label));
-                Main->Loading = false;
+                Main->InsertReadInstrument(room, std::move(label));
                 Main->AddInput();
                 QStandardItemModel *inputs = Main->Inputs();
                 Main->MakeLink(inputs->item(inputs->rowCount() - 1), placed);

@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     placeLabel(*room, 20, 20, 12.5, QString());
     placeLabel(*room, 20, 70, -3.14159, QStringLiteral("Давление"));
     placeLabel(*room, 200, 40, 1000, QString());
-    room->SelectedIndex = 1;
+    room->SelectInstrument(1);
     room->FormPaint();
 
     bool ok = save(main, dir, QStringLiteral("main-window.png"));

@@ -762,10 +762,8 @@ void TMainForm::ProjectTreeViewDblClick()
         TCRForm *room = m_project->Room(NodePosition(node->parent()) + 1);
         if (!room)
             return;
-        room->SelectedIndex = NodePosition(node);
         showRoom(room);
-        room->FormPaint();
-        room->Client()->update();
+        room->SelectInstrument(NodePosition(node));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScopedValueRollback>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -243,6 +244,12 @@ void TProject::AddControl(int, const QString &className)
         GiveOwnVariable(*this, OutputKind, m_exchange->OutFiles, instrument);
     else
         GiveOwnVariable(*this, InputKind, m_exchange->InFiles, instrument);
+}
+
+void TProject::InsertReadInstrument(TCRForm *room, std::unique_ptr<TBaseIndicator> instrument)
+{
+    const QScopedValueRollback reading(Loading, true);
+    room->InsertIndicator(std::move(instrument));
 }
 
 void TProject::DelControl(int room, int instrument)

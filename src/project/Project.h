@@ -99,6 +99,10 @@ public:
     // Every new room renames the project, even one that already had a file.
     void ChooseDefaultProjectName();
 
+    // Adds an instrument to a room as a project file brings it: its tree
+    // node, no variable of its own (the file's link records follow).
+    void InsertReadInstrument(TCRForm *room, std::unique_ptr<TBaseIndicator> instrument);
+
     // What the rooms report when instruments come and go.
     void AddControl(int tag, const QString &className);
     void DelControl(int room, int instrument);

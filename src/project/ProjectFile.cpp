@@ -411,7 +411,7 @@ void ReadRooms(TProject &main, TProjectReader &in, QIODevice &file)
         ApplyRoomFields(*room, ReadRoomFields(in));
         const qint32 count = in.Int32();
         for (qint32 i = 0; i < count; ++i)
-            room->InsertIndicator(ComponentStream::ReadComponentAs<TBaseIndicator>(file, main.Classes()));
+            main.InsertReadInstrument(room, ComponentStream::ReadComponentAs<TBaseIndicator>(file, main.Classes()));
         room->show();
     }
 }

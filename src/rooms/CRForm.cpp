@@ -210,6 +210,14 @@ void TCRForm::setColor(TColor color)
 // ---------------------------------------------------------------------------
 // Instruments
 
+void TCRForm::SelectInstrument(int index)
+{
+    if (!Instrument(index))
+        return;
+    SelectedIndex = index;
+    FormPaint();
+}
+
 void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
 {
     TBaseIndicator *instrument = owned.release();

@@ -83,6 +83,10 @@ public:
     int IndexOf(const TBaseIndicator *instrument) const;
     TResizer &Resizer(int index) const;
 
+    // Makes instrument `index` the selected one and paints its handles (the
+    // project tree's double click); another number changes nothing.
+    void SelectInstrument(int index);
+
     // Adopts an instrument just created, pasted or read (the room takes it).
     void InsertIndicator(std::unique_ptr<TBaseIndicator> instrument);
 

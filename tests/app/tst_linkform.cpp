@@ -228,9 +228,7 @@ T *TestLinkForm::place(TCRForm *room)
 {
     auto owned = std::make_unique<T>();
     T *instrument = owned.get();
-    m_project->Loading = true;
-    room->InsertIndicator(std::move(owned));
-    m_project->Loading = false;
+    m_project->InsertReadInstrument(room, std::move(owned));
     return instrument;
 }
 

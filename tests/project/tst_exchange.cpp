@@ -171,9 +171,7 @@ TCRForm *TestExchange::addRoom()
 // their own; each test links them by hand.
 TIndicatorLabel *TestExchange::addLabel(TCRForm *room, int input)
 {
-    m_project->Loading = true;
-    room->InsertIndicator(std::make_unique<TIndicatorLabel>());
-    m_project->Loading = false;
+    m_project->InsertReadInstrument(room, std::make_unique<TIndicatorLabel>());
     auto *label = static_cast<TIndicatorLabel *>(room->Instrument(room->InstrumentCount() - 1));
     label->setValueSlot(m_project->InValues[size_t(input)].get());
     return label;
@@ -181,9 +179,7 @@ TIndicatorLabel *TestExchange::addLabel(TCRForm *room, int input)
 
 TTestControl *TestExchange::addControl(TCRForm *room, double value)
 {
-    m_project->Loading = true;
-    room->InsertIndicator(std::make_unique<TTestControl>());
-    m_project->Loading = false;
+    m_project->InsertReadInstrument(room, std::make_unique<TTestControl>());
     auto *control = static_cast<TTestControl *>(room->Instrument(room->InstrumentCount() - 1));
     control->WriteCurrent(value);
     return control;

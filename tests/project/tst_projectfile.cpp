@@ -279,9 +279,7 @@ T *TestProjectFile::place(TCRForm *room, int left, int top)
     T *instrument = owned.get();
     instrument->setLeft(left);
     instrument->setTop(top);
-    m_project->Loading = true;
-    room->InsertIndicator(std::move(owned));
-    m_project->Loading = false;
+    m_project->InsertReadInstrument(room, std::move(owned));
     return instrument;
 }
 

@@ -185,9 +185,10 @@ TIndicatorLabel *TestVariables::placeLabel(TCRForm *room, bool quiet)
 {
     auto owned = std::make_unique<TIndicatorLabel>();
     TIndicatorLabel *label = owned.get();
-    m_project->Loading = quiet;
-    room->InsertIndicator(std::move(owned));
-    m_project->Loading = false;
+    if (quiet)
+        m_project->InsertReadInstrument(room, std::move(owned));
+    else
+        room->InsertIndicator(std::move(owned));
     return label;
 }
 
@@ -760,7 +761,7 @@ void TestVariables::deletingAnInstrumentRenumbers()
     TCRForm *other = addRoom(QStringLiteral("Other"));
     placeControl(other);                       // Output1 on 2/0, a room that must not move
 
-    room->SelectedIndex = 2;
+    room->SelectInstrument(2);
     room->Delete1Click();
     QCOMPARE(OutputLink(output(0)), std::optional<TLinkRecord>(TLinkRecord{1, 3}));
     QCOMPARE(m_project->InstrumentAt(*OutputLink(output(0))), key);
@@ -782,7 +783,7 @@ void TestVariables::deletingAControlFreesItsOutputs()
     m_project->AddOutPut();
     m_project->MakeLink(output(2), other);
 
-    room->SelectedIndex = 0;
+    room->SelectInstrument(0);
     room->Delete1Click();
     for (int i : {0, 1}) {
         QVERIFY(!OutputLink(output(i)));
@@ -984,7 +985,7 @@ void TestVariables::removingARoomKeepsLinksInStep()
     // The numbers work for whatever comes next: renaming, deleting, linking.
     editEntry(m_main->OutListView, output(1), QStringLiteral("Valve"));
     QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList({"Valve", "Output2"}));
-    second->SelectedIndex = 0;
+    second->SelectInstrument(0);
     second->Delete1Click();
     QCOMPARE(links(input(1)), TLinkList());
     QCOMPARE(links(input(0)), (TLinkList{{1, 1}}));
@@ -1058,7 +1059,7 @@ void TestVariables::recordsNamingNothingAreSkipped()
     QVERIFY(!m_project->PlaceOf(nullptr));
     m_project->FreeLink(&loose);
     m_project->FreeLink(nullptr);
-    room->SelectedIndex = 0;
+    room->SelectInstrument(0);
     room->Delete1Click();
     deleteEntry(m_main->InListView, 1);
     deleteEntry(m_main->InListView, 0);

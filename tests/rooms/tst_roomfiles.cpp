@@ -222,7 +222,7 @@ void TestRoomFiles::fullDiskKeepsTheOldPanelFile()
 void TestRoomFiles::pasteFromTheMenuLaysTheCopyOverTheOriginal()
 {
     TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
-    m_room->SelectedIndex = 0;
+    m_room->SelectInstrument(0);
     m_room->Copy1Click();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
@@ -238,7 +238,7 @@ void TestRoomFiles::pasteFromTheMenuLaysTheCopyOverTheOriginal()
 void TestRoomFiles::pasteFromThePopupGoesToThePointer()
 {
     const TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
-    m_room->SelectedIndex = 0;
+    m_room->SelectInstrument(0);
     m_room->Copy1Click();
     m_room->LastPoint = {150, 90};
     m_room->Paste2Click();
@@ -283,7 +283,7 @@ void TestRoomFiles::cutCopiesAndDeletes()
 {
     addLabel(*m_room, 10, 10, 1);
     const TRect cutBounds = addLabel(*m_room, 10, 40, 4)->BoundsRect();
-    m_room->SelectedIndex = 1;
+    m_room->SelectInstrument(1);
     m_room->CutClick();
     QCOMPARE(precisions(*m_room), QList<int>{1});
     m_room->Paste1Click();
