@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -45,87 +46,84 @@ bool OpenAll(const QList<TFileDescription> &files, QIODevice::OpenMode mode, THa
         auto opened = std::make_unique<QFile>(file.FilePath);
         if (!ExchangeFiles::OpenExisting(*opened, mode))
             return false;
-        handles.push_back({file.FilePath, std::move(opened)});
+        const ExchangeFiles::TFileId id = ExchangeFiles::IdOf(*opened);
+        handles.push_back({file.FilePath, std::move(opened), QFile::encodeName(file.FilePath), id});
     }
+    return true;
+}
+
+// Programs that write safely delete the file and write it anew, or write
+// another and rename it over the old one; our handle would keep the old file
+// alive and go on with it for ever. So every tick asks which file the name
+// reaches now (one stat) and opens that one when it is another. When it
+// cannot be opened (not there yet, not a regular file), the old handle stays
+// and the next tick looks again. True when the handle reaches another file.
+bool FollowReplacement(THandle &handle, QIODevice::OpenMode mode)
+{
+    const std::optional<ExchangeFiles::TFileId> named = ExchangeFiles::IdOf(handle.NativePath);
+    if (!named || *named == handle.Id)
+        return false;
+    auto reopened = std::make_unique<QFile>(handle.FilePath);
+    if (!ExchangeFiles::OpenExisting(*reopened, mode))
+        return false;
+    handle.Id = ExchangeFiles::IdOf(*reopened);
+    handle.File = std::move(reopened);
     return true;
 }
 
 void BindAll(const QList<TFileDescription> &files, THandles &handles)
 {
     for (const TFileDescription &file : files)
-        handles.push_back({file.FilePath, nullptr});
+        handles.push_back({file.FilePath, nullptr, {}, {}});
 }
 
-// How one "Dos Mode" attempt on a file ended.
-enum class TAttempt {
-    Completed,  // done, or nothing to do for this file at this tick
-    Failed,     // a number of its Vars names no variable: try again
-    Gone,       // the file list no longer reaches this file: the loop ends
-};
-
-// The description of file k for an attempt, or why there is none.
-const TFileDescription *AttemptedFile(const QList<TFileDescription> &files, const THandle &handle, size_t k,
-                                      TAttempt &outcome)
+// One "Dos Mode" attempt on file k: false when the file list no longer
+// reaches it, which ends the loop. A number that names no variable is passed
+// over as in stream mode, so an attempt always completes.
+bool ReadInputOnce(TExchange &main, TProject &project, size_t k)
 {
-    outcome = k < size_t(files.size()) ? TAttempt::Completed : TAttempt::Gone;
-    return DescriptionOf(files, handle, k);
-}
-
-// A file that cannot be opened is simply not read this time.
-TAttempt ReadInputOnce(TExchange &main, TProject &project, size_t k)
-{
+    if (k >= size_t(main.InFiles.size()))
+        return false;
     const THandle &handle = main.InHandles[k];
-    TAttempt outcome;
-    const TFileDescription *description = AttemptedFile(main.InFiles, handle, k, outcome);
-    if (!description)
-        return outcome;
-    const QList<qint32> &vars = description->Vars;
-    const qsizetype known = ExchangeFiles::FirstUnknown(vars, project.InValues.size());
+    const TFileDescription *description = DescriptionOf(main.InFiles, handle, k);
     QFile file(handle.FilePath);
-    if (ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        ExchangeFiles::ReadInputs(file, vars, known, project.InValues);
+    // A file that cannot be opened is simply not read this time.
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
+        ExchangeFiles::ReadInputs(file, description->Vars, project.InValues);
         // The simulation program has always seen the file held open briefly after a read.
         QThread::msleep(DosReadPause);
     }
-    return known == vars.size() ? TAttempt::Completed : TAttempt::Failed;
+    return true;
 }
 
-// A file that cannot be opened is simply not written this time.
-TAttempt WriteOutputOnce(TExchange &main, TProject &project, size_t k)
+bool WriteOutputOnce(TExchange &main, TProject &project, size_t k)
 {
+    if (k >= size_t(main.OutFiles.size()))
+        return false;
     const THandle &handle = main.OutHandles[k];
-    TAttempt outcome;
-    const TFileDescription *description = AttemptedFile(main.OutFiles, handle, k, outcome);
-    if (!description)
-        return outcome;
-    const QList<qint32> &vars = description->Vars;
-    const qsizetype known = ExchangeFiles::FirstUnknown(vars, project.OutValues.size());
+    const TFileDescription *description = DescriptionOf(main.OutFiles, handle, k);
     QFile file(handle.FilePath);
-    if (ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite))
-        ExchangeFiles::WriteOutputs(file, vars, known, project.OutValues);
-    return known == vars.size() ? TAttempt::Completed : TAttempt::Failed;
+    // A file that cannot be opened is simply not written this time.
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite))
+        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues);
+    return true;
 }
 
 // The "Dos Mode" loop over one direction's files. Events run before every
 // attempt, and any of them may stop the exchange, close the project (the
 // handles, lists and slots go) or destroy the project, so everything is
 // looked up again after them. When the exchange was running and has been
-// stopped, the tick ends; during the start it is not running yet, and every
-// file gets its one attempt.
+// stopped, the tick ends.
 void DosLoop(TExchange &main, TProject &project, THandles TExchange::*handles,
-             TAttempt (*attempt)(TExchange &, TProject &, size_t))
+             bool (*attempt)(TExchange &, TProject &, size_t))
 {
     const QPointer<TExchange> self(&main);
     const bool wasRunning = main.ExchangeRunning;
     for (size_t k = 0; k < (main.*handles).size(); ++k) {
-        TAttempt outcome = TAttempt::Failed;
-        do {
-            QCoreApplication::processEvents();
-            if (!self || k >= (main.*handles).size())
-                return;
-            outcome = attempt(main, project, k);
-        } while (outcome == TAttempt::Failed && main.ExchangeRunning);
-        if (outcome == TAttempt::Gone || (wasRunning && !main.ExchangeRunning))
+        QCoreApplication::processEvents();
+        if (!self || k >= (main.*handles).size())
+            return;
+        if (!attempt(main, project, k) || (wasRunning && !main.ExchangeRunning))
             return;
     }
 }
@@ -290,20 +288,29 @@ void TExchange::FileVarFree()
 void TExchange::UpdateInFiles()
 {
     for (size_t k = 0; k < InHandles.size(); ++k) {
-        QFile *file = InHandles[k].File.get();
-        const TFileDescription *description = DescriptionOf(InFiles, InHandles[k], k);
-        if (file && description)
-            ExchangeFiles::ReadInputs(*file, description->Vars, description->Vars.size(), m_project.InValues);
+        THandle &handle = InHandles[k];
+        const TFileDescription *description = DescriptionOf(InFiles, handle, k);
+        if (!handle.File || !description)
+            continue;
+        FollowReplacement(handle, QIODevice::ReadOnly);
+        ExchangeFiles::ReadInputs(*handle.File, description->Vars, m_project.InValues);
     }
 }
 
 void TExchange::UpdateOutFiles()
 {
+    WriteOutputStreams(true);
+}
+
+void TExchange::WriteOutputStreams(bool all)
+{
     for (size_t k = 0; k < OutHandles.size(); ++k) {
-        QFile *file = OutHandles[k].File.get();
-        const TFileDescription *description = DescriptionOf(OutFiles, OutHandles[k], k);
-        if (file && description)
-            ExchangeFiles::WriteOutputs(*file, description->Vars, description->Vars.size(), m_project.OutValues);
+        THandle &handle = OutHandles[k];
+        const TFileDescription *description = DescriptionOf(OutFiles, handle, k);
+        if (!handle.File || !description)
+            continue;
+        if (FollowReplacement(handle, QIODevice::ReadWrite) || all)
+            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues);
     }
 }
 
@@ -343,6 +350,11 @@ void TExchange::ExchangeTimerTimer()
             UpdateOutFilesVar();
         else
             UpdateOutFiles();
+    } else if (!DosMode) {
+        // A replaced output file gets the current values at once, as every
+        // file got them at the start, rather than at the next change of a
+        // control, which may be a long way off.
+        WriteOutputStreams(false);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeFiles.h"
 #include "Types.h"
 
 #include <QList>
@@ -44,6 +45,10 @@ public:
     {
         QString FilePath;
         std::unique_ptr<QFile> File;  // stream mode only; "Dos Mode" binds the name
+        // Stream mode: the encoded name and the file the handle reaches, so
+        // that a tick sees with one stat whether the name went to another file.
+        QByteArray NativePath;
+        ExchangeFiles::TFileId Id;
     };
     std::vector<TExchangeHandle> InHandles;
     std::vector<TExchangeHandle> OutHandles;
@@ -87,5 +92,9 @@ signals:
     void stopped();
 
 private:
+    // Stream mode: writes every output file, or (`all` false) only those
+    // that were replaced and opened again at this tick.
+    void WriteOutputStreams(bool all);
+
     TProject &m_project;
 };

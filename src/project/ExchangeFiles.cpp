@@ -14,6 +14,8 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,11 +24,6 @@ namespace ExchangeFiles {
 namespace {
 
 constexpr double LegacyValue = 0.5;
-
-qsizetype Clamped(qsizetype upTo, const QList<qint32> &vars)
-{
-    return std::clamp<qsizetype>(upTo, 0, vars.size());
-}
 
 double FromFile(const char *bytes)
 {
@@ -121,24 +118,89 @@ void WriteAt(QFile &file, qint64 offset, const char *data, qint64 size)
 
 } // namespace
 
+#ifdef Q_OS_UNIX
+namespace {
+
+TFileId IdFromStatus(const struct stat &status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+int OpenRegular(const QByteArray &name, int access)
+{
+    // Looked at before opening, so that a device is not even opened: some
+    // do something on open (a terminal, a tape).
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    // The name may have gone to a FIFO since: O_NONBLOCK keeps the open from
+    // waiting for a writer, and the opened file is looked at again.
+    int fd;
+    do
+        fd = ::open(name.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+#endif
+
 bool OpenExisting(QFile &file, QIODevice::OpenMode mode)
 {
-    // QFile adds Truncate to a bare WriteOnly; reading as well keeps the
-    // bytes beyond our values.
+    // Writers read as well: QFile adds Truncate to a bare WriteOnly, and the
+    // old-style output file is looked at before it is emptied.
     if (mode & QIODevice::WriteOnly)
         mode |= QIODevice::ReadOnly;
-    return file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+#ifdef Q_OS_UNIX
+    const int fd = OpenRegular(QFile::encodeName(file.fileName()), mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return QFileInfo(file.fileName()).isFile()
+           && file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+#endif
 }
 
-qsizetype FirstUnknown(const QList<qint32> &vars, size_t count)
+TFileId IdOf(const QFile &file)
 {
-    const auto unknown = [count](qint32 number) { return number < 0 || size_t(number) >= count; };
-    return std::find_if(vars.cbegin(), vars.cend(), unknown) - vars.cbegin();
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (const int fd = file.handle(); fd >= 0 && ::fstat(fd, &status) == 0)
+        return IdFromStatus(status);
+#else
+    Q_UNUSED(file);
+#endif
+    return {};
 }
 
-void ReadInputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, TInputSlots &valueSlots)
+std::optional<TFileId> IdOf(const QByteArray &nativePath)
 {
-    const qsizetype n = Clamped(upTo, vars);
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(nativePath.constData(), &status) == 0)
+        return IdFromStatus(status);
+#else
+    Q_UNUSED(nativePath);
+#endif
+    return std::nullopt;
+}
+
+void ReadInputs(QFile &file, const QList<qint32> &vars, TInputSlots &valueSlots)
+{
+    const qsizetype n = vars.size();
     if (n == 0)
         return;
     const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(n * ValueSize));
@@ -155,9 +217,9 @@ void ReadInputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, TInputSl
             *slot = WithLeadingBytes(*slot, data + whole * ValueSize, got - whole * ValueSize);
 }
 
-void WriteOutputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, const TOutputSlots &valueSlots)
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots)
 {
-    const qsizetype n = Clamped(upTo, vars);
+    const qsizetype n = vars.size();
     // The values go at an aligned place of the buffer, the count just before
     // them: a value split across cache lines costs more than the copy.
     const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(ValueSize + n * ValueSize));
@@ -193,8 +255,7 @@ bool RewriteLegacyOutputs(const QString &path, int count)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         // Something of that name is there already. The check runs on the
         // opened file, so what we judged is what we empty.
-        if (!QFileInfo(path).isFile() || !OpenExisting(file, QIODevice::ReadWrite) || !HasExchangeShape(file)
-            || !file.resize(0))
+        if (!OpenExisting(file, QIODevice::ReadWrite) || !HasExchangeShape(file) || !file.resize(0))
             return false;
     }
     const qint64 values = std::max(count, 0);

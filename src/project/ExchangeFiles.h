@@ -5,8 +5,10 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QByteArray;
 class QFile;
 class QString;
 
@@ -22,27 +24,44 @@ constexpr qint64 ValueSize = 8;
 using TInputSlots = std::vector<std::unique_ptr<double>>;
 using TOutputSlots = std::vector<double *>;
 
-// Opens a file that is already there. QFile would create a missing file for
-// any write mode and empties it for WriteOnly, neither of which the
-// simulation program on the other side expects; callers pass ReadOnly or
-// ReadWrite and get the file unbuffered, so every tick sees the disk.
+// Opens a file that is already there and is a regular file. QFile would
+// create a missing file for any write mode and empties it for WriteOnly,
+// neither of which the simulation program on the other side expects; and a
+// FIFO, a device or a folder under an exchange file's name is no exchange
+// file (opening a FIFO to read would wait for a writer, and the whole
+// station with it), so they fail as a missing file does. Callers pass
+// ReadOnly or ReadWrite and get the file unbuffered, so every tick sees the
+// disk.
 bool OpenExisting(QFile &file, QIODevice::OpenMode mode);
 
-// The position of the first number in `vars` that names none of `count`
-// variables, or vars.size() when all of them do.
-qsizetype FirstUnknown(const QList<qint32> &vars, size_t count);
+// Which file a name or an open handle reaches. A file deleted and written
+// anew, or written aside and renamed over the old one (how careful programs
+// write), is another file under the same name. While we hold a file open
+// its inode cannot go to another file, so equal ids mean the same file.
+struct TFileId
+{
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    friend bool operator==(const TFileId &, const TFileId &) = default;
+};
 
-// Reads the values of an input file into the slots its first `upTo` numbers
-// name. A number that names no slot is passed over with its 8 bytes, so the
-// values after it stay where the file has them; a value cut by the end of
-// the file receives the bytes that are there.
-void ReadInputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, TInputSlots &valueSlots);
+// The file an open handle reaches; zeros when that cannot be told.
+TFileId IdOf(const QFile &file);
+// The file a name reaches now (one stat), or nothing when it reaches none.
+// The name comes already encoded (QFile::encodeName), as it is asked at
+// every tick.
+std::optional<TFileId> IdOf(const QByteArray &nativePath);
 
-// Writes the count (all of `vars`) and the values of the first `upTo`
-// numbers from offset 0. An output that names no variable or is linked to no
-// instrument is written as 0.0, so it still takes its 8 bytes. The file is
-// never shortened.
-void WriteOutputs(QFile &file, const QList<qint32> &vars, qsizetype upTo, const TOutputSlots &valueSlots);
+// Reads the values of an input file into the slots its numbers name. A
+// number that names no slot is passed over with its 8 bytes, so the values
+// after it stay where the file has them; a value cut by the end of the file
+// receives the bytes that are there.
+void ReadInputs(QFile &file, const QList<qint32> &vars, TInputSlots &valueSlots);
+
+// Writes the count and the values from offset 0. An output that names no
+// variable or is linked to no instrument is written as 0.0, so it still
+// takes its 8 bytes. The file is never shortened.
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots);
 
 // The layout the station writes: the file's own count, then at least the
 // 4 + 8 * count bytes of its values (older values may follow, since no

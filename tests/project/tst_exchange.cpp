@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,9 +18,19 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -84,6 +95,56 @@ quint64 bitsOf(double value)
     return std::bit_cast<quint64>(value);
 }
 
+bool renameOver(const QString &from, const QString &to)
+{
+    // QFile::rename refuses to replace a file; programs that write safely do exactly that.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Whoever waits in an open of the FIFO for a writer is let go after a
+// second: a regression then fails on its time instead of hanging the test.
+class TFifoRelease
+{
+public:
+    explicit TFifoRelease(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~TFifoRelease()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Q_DISABLE_COPY(TFifoRelease)
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_dismissed; }))
+            return;
+        // Opening both ends never waits, and counts as the writer the reader waits for.
+        if (const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK); fd >= 0)
+            ::close(fd);
+    }
+
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_dismissed = false;
+    std::thread m_thread;
+};
+
 struct TView
 {
     QAction *item;
@@ -108,6 +169,10 @@ private slots:
     void streamStartFailsOnAMissingFile_data();
     void streamStartFailsOnAMissingFile();
     void dosModeStartsWithMissingFiles();
+    void exchangeFilesAreRegularFiles_data();
+    void exchangeFilesAreRegularFiles();
+    void replacedFileIsOpenedAgain_data();
+    void replacedFileIsOpenedAgain();
     void shrunkVarsKeepTheFormerTail_data();
     void shrunkVarsKeepTheFormerTail();
     void startWritesTheControlAndTheDisplayReadsItBack_data();
@@ -121,8 +186,8 @@ private slots:
     void stopAndStartAgainReopensTheFiles();
     void restoreBringsBackTheListsAndTheSize();
     void runCommandStartsAndStops();
-    void dosRetryEndsWhenTheExchangeStops_data();
-    void dosRetryEndsWhenTheExchangeStops();
+    void dosUnknownNumbersArePassedOver_data();
+    void dosUnknownNumbersArePassedOver();
     void dosStartGivesEveryOutputFileOneAttempt();
     void dosLoopSurvivesWhatEventsDo_data();
     void dosLoopSurvivesWhatEventsDo();
@@ -377,6 +442,143 @@ void TestExchange::dosModeStartsWithMissingFiles()
     QCOMPARE(*m_project->InValues[size_t(input)], 4.0);
 }
 
+void TestExchange::exchangeFilesAreRegularFiles_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("kind");
+    for (bool dosMode : {false, true})
+        for (bool output : {false, true})
+            for (const char *kind : {"FIFO", "folder", "device"}) {
+                const QByteArray name = QByteArray(dosMode ? "Dos Mode, " : "stream, ")
+                                        + (output ? "output " : "input ") + kind;
+                QTest::newRow(name.constData()) << dosMode << output << QString::fromLatin1(kind);
+            }
+}
+
+void TestExchange::exchangeFilesAreRegularFiles()
+{
+    QFETCH(bool, dosMode);
+    QFETCH(bool, output);
+    QFETCH(QString, kind);
+    m_exchange->DosMode = dosMode;
+    // A device that would give zeros to every read and take every write.
+    QString file = QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("FIFO")) {
+        file = path("x.dat");
+        QVERIFY(makeFifo(file));
+    } else if (kind == QLatin1String("folder")) {
+        file = path("x.dat");
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("x.dat")));
+    }
+    TCRForm *room = addRoom();
+    const int input = addInput(2.5);
+    if (output)
+        m_exchange->OutFiles = {{file, {addOutput(addControl(room, 9.0)->ValueSlot())}}};
+    else
+        m_exchange->InFiles = {{file, {input}}};
+    std::optional<TFifoRelease> release;
+    if (kind == QLatin1String("FIFO"))
+        release.emplace(file);
+    QElapsedTimer clock;
+    clock.start();
+
+    const bool started = m_exchange->StartExchange();
+    if (!dosMode) {
+        // As for a missing file: nothing runs.
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!started);
+        QVERIFY(!m_exchange->ExchangeRunning);
+        QVERIFY(!m_exchange->DisplayTimer->isActive());
+        QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
+        QVERIFY(!room->Controlling);
+        return;
+    }
+    // "Dos Mode" passes the file over at every tick, as a missing one.
+    QVERIFY(started);
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(!m_exchange->ExchangeBusy);
+    QCOMPARE(*m_project->InValues[size_t(input)], 2.5);
+}
+
+void TestExchange::replacedFileIsOpenedAgain_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("how");
+    for (bool output : {false, true})
+        for (const char *how : {"written anew", "renamed over", "missing at one tick", "a FIFO at one tick"}) {
+            const QByteArray name = (output ? "output, " : "input, ") + QByteArray(how);
+            QTest::newRow(name.constData()) << output << QString::fromLatin1(how);
+        }
+}
+
+void TestExchange::replacedFileIsOpenedAgain()
+{
+    QFETCH(bool, output);
+    QFETCH(QString, how);
+    const QString file = path("x.dat");
+    const QString aside = path("x.new");
+    writeFile(file, exchangeBytes({1.0}));
+    TTestControl *control = addControl(addRoom(), 9.0);
+    const int input = addInput();
+    if (output)
+        m_exchange->OutFiles = {{file, {addOutput(control->ValueSlot())}}};
+    else
+        m_exchange->InFiles = {{file, {input}}};
+    QVERIFY(m_exchange->StartExchange());
+    m_exchange->ExchangeTimerTimer();
+    if (output)
+        QCOMPARE(readFile(file), exchangeBytes({9.0}));
+    else
+        QCOMPARE(*m_project->InValues[size_t(input)], 1.0);
+
+    // What the other side puts in place: a value to read, or one that ours must replace.
+    const QByteArray replacement = exchangeBytes({2.0});
+    if (how == QLatin1String("written anew")) {
+        QVERIFY(QFile::remove(file));
+        writeFile(file, replacement);
+    } else {
+        if (how == QLatin1String("missing at one tick")) {
+            QVERIFY(QFile::remove(file));
+        } else if (how == QLatin1String("a FIFO at one tick")) {
+            QVERIFY(makeFifo(aside));
+            QVERIFY(renameOver(aside, file));
+        }
+        if (how != QLatin1String("renamed over")) {
+            // Meanwhile the old file stays in use, and the tick does not wait.
+            std::optional<TFifoRelease> release;
+            if (how == QLatin1String("a FIFO at one tick"))
+                release.emplace(file);
+            QElapsedTimer clock;
+            clock.start();
+            m_exchange->ExchangeTimerTimer();
+            QVERIFY(clock.elapsed() < 1000);
+            if (!output)
+                QCOMPARE(*m_project->InValues[size_t(input)], 1.0);
+        }
+        writeFile(aside, replacement);
+        QVERIFY(renameOver(aside, file));
+    }
+
+    m_exchange->ExchangeTimerTimer();
+    if (output) {
+        // The new file gets the current value at once, and every change after it.
+        QCOMPARE(readFile(file), exchangeBytes({9.0}));
+        control->WriteCurrent(4.0);
+        m_exchange->ExchangeTimerTimer();
+        QCOMPARE(readFile(file), exchangeBytes({4.0}));
+    } else {
+        QCOMPARE(*m_project->InValues[size_t(input)], 2.0);
+        // Written in place from now on: the same file, still read.
+        writeFile(file, exchangeBytes({3.0}));
+        m_exchange->ExchangeTimerTimer();
+        QCOMPARE(*m_project->InValues[size_t(input)], 3.0);
+    }
+}
+
 void TestExchange::shrunkVarsKeepTheFormerTail_data()
 {
     QTest::addColumn<bool>("dosMode");
@@ -618,33 +820,36 @@ void TestExchange::runCommandStartsAndStops()
     QVERIFY(m_exchange->ExchangeRunning);
 }
 
-void TestExchange::dosRetryEndsWhenTheExchangeStops_data()
+void TestExchange::dosUnknownNumbersArePassedOver_data()
 {
     QTest::addColumn<bool>("output");
     QTest::newRow("input file") << false;
     QTest::newRow("output file") << true;
 }
 
-void TestExchange::dosRetryEndsWhenTheExchangeStops()
+void TestExchange::dosUnknownNumbersArePassedOver()
 {
     QFETCH(bool, output);
     m_exchange->DosMode = true;
     constexpr qint32 unknown = 42;
     if (output) {
         writeFile(path("out.dat"), {});
-        m_exchange->OutFiles = {{path("out.dat"), {addOutput(addControl(addRoom(), 9.0)->ValueSlot()), unknown}}};
+        const int known = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
+        m_exchange->OutFiles = {{path("out.dat"), {known, unknown, known}}};
     } else {
-        writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
-        m_exchange->InFiles = {{path("in.dat"), {addInput(), unknown}}};
+        writeFile(path("in.dat"), exchangeBytes({5.0, 6.0, 7.0}));
+        m_exchange->InFiles = {{path("in.dat"), {addInput(), unknown, addInput()}}};
     }
-    // The start makes its one attempt per output file and goes on.
     m_exchange->StartExchange();
     QVERIFY(m_exchange->ExchangeRunning);
 
+    // Events run once before the file's one attempt. An attempt made again
+    // would come round to a second pass, which stops the exchange so that
+    // the test fails instead of waiting for ever.
     int passes = 0;
     everyPass([this, &passes](int pass) {
         passes = pass;
-        if (pass < 3)
+        if (pass < 2)
             return false;
         m_exchange->StopExchange();
         return true;
@@ -652,14 +857,17 @@ void TestExchange::dosRetryEndsWhenTheExchangeStops()
     m_exchange->OutputsChanged = output;
     m_exchange->ExchangeTimerTimer();
 
-    QCOMPARE(passes, 3);
-    QVERIFY(!m_exchange->ExchangeRunning);
+    QCOMPARE(passes, 1);
+    QVERIFY(m_exchange->ExchangeRunning);
     QVERIFY(!m_exchange->ExchangeBusy);
-    // The attempts moved what they could before the unknown number.
-    if (output)
-        QCOMPARE(readFile(path("out.dat")), exchangeBytes(2, {9.0}));
-    else
+    // As in stream mode: the unknown number takes its 8 bytes, written as 0.0
+    // or read into nothing, and the values after it stay in place.
+    if (output) {
+        QCOMPARE(readFile(path("out.dat")), exchangeBytes({9.0, 0.0, 9.0}));
+    } else {
         QCOMPARE(*m_project->InValues[0], 5.0);
+        QCOMPARE(*m_project->InValues[1], 7.0);
+    }
 }
 
 void TestExchange::dosStartGivesEveryOutputFileOneAttempt()
@@ -673,7 +881,8 @@ void TestExchange::dosStartGivesEveryOutputFileOneAttempt()
     m_exchange->StartExchange();
 
     QVERIFY(m_exchange->ExchangeRunning);
-    QCOMPARE(readFile(path("a.dat")), exchangeBytes(2, {9.0}));
+    // The number that names no output is written as 0.0, and the start goes on to the next file.
+    QCOMPARE(readFile(path("a.dat")), exchangeBytes({9.0, 0.0}));
     QCOMPARE(readFile(path("b.dat")), exchangeBytes({9.0}));
 }
 
@@ -714,7 +923,7 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
             } else if (action == QLatin1String("clear the variables")) {
                 m_project->ClearVariables();
             } else if (action == QLatin1String("lose the slots")) {
-                // The files keep numbers that name nothing now: every attempt fails.
+                // The files keep numbers that name nothing now: the attempts pass them over.
                 label->setValueSlot(nullptr);
                 m_project->InValues.clear();
                 m_project->OutValues.clear();
@@ -728,7 +937,7 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
             }
             return false;
         }
-        // Whatever is left retries until the exchange stops.
+        // The next pass stops the exchange inside the loop, which ends there.
         m_exchange->StopExchange();
         return true;
     });
@@ -748,7 +957,7 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
         QVERIFY(!m_exchange->DisplayTimer->isActive());
         QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Cтарт"));
     }
-    // The station goes on: a later tick finds nothing freed (and a retry
+    // The station goes on: a later tick finds nothing freed (and a loop
     // still under way ends at the stop of the second pass).
     m_exchange->ExchangeTimerTimer();
     m_exchange->DisplayTimerTimer();
