@@ -292,7 +292,8 @@ void TExchange::UpdateInFiles()
         const TFileDescription *description = DescriptionOf(InFiles, handle, k);
         if (!handle.File || !description)
             continue;
-        FollowReplacement(handle, QIODevice::ReadOnly);
+        if (m_lookForReplacements)
+            FollowReplacement(handle, QIODevice::ReadOnly);
         ExchangeFiles::ReadInputs(*handle.File, description->Vars, m_project.InValues);
     }
 }
@@ -309,7 +310,7 @@ void TExchange::WriteOutputStreams(bool all)
         const TFileDescription *description = DescriptionOf(OutFiles, handle, k);
         if (!handle.File || !description)
             continue;
-        if (FollowReplacement(handle, QIODevice::ReadWrite) || all)
+        if ((m_lookForReplacements && FollowReplacement(handle, QIODevice::ReadWrite)) || all)
             ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues);
     }
 }
@@ -338,6 +339,9 @@ void TExchange::ExchangeTimerTimer()
     const QPointer<TExchange> self(this);
     const TBusyTick busy(*this);
     const bool wasRunning = ExchangeRunning;
+    m_lookForReplacements = !m_replacementClock.isValid() || m_replacementClock.hasExpired(ReplacementCheckInterval);
+    if (m_lookForReplacements)
+        m_replacementClock.restart();
     if (DosMode)
         UpdateInFilesVar();
     else
@@ -350,7 +354,7 @@ void TExchange::ExchangeTimerTimer()
             UpdateOutFilesVar();
         else
             UpdateOutFiles();
-    } else if (!DosMode) {
+    } else if (!DosMode && m_lookForReplacements) {
         // A replaced output file gets the current values at once, as every
         // file got them at the start, rather than at the next change of a
         // control, which may be a long way off.

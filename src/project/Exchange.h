@@ -3,6 +3,7 @@
 #include "ExchangeFiles.h"
 #include "Types.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -63,6 +64,11 @@ public:
     void StopExchange();
     bool IsRunning() const;
 
+    // How often an exchange tick looks whether a file's name now reaches
+    // another file (one stat a file): soon enough to follow a replaced file
+    // at once for a person, rarely enough to cost the ticks next to nothing.
+    static constexpr int ReplacementCheckInterval = 100;
+
     bool FileStreamsInit();
     void FileStreamsFree();
     bool FilesVarInit();
@@ -97,4 +103,7 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
+    QElapsedTimer m_replacementClock;
+    // Whether this tick looks for replaced files.
+    bool m_lookForReplacements = true;
 };

@@ -552,6 +552,7 @@ void TestExchange::replacedFileIsOpenedAgain()
             std::optional<TFifoRelease> release;
             if (how == QLatin1String("a FIFO at one tick"))
                 release.emplace(file);
+            QTest::qSleep(TExchange::ReplacementCheckInterval + 5);
             QElapsedTimer clock;
             clock.start();
             m_exchange->ExchangeTimerTimer();
@@ -563,6 +564,8 @@ void TestExchange::replacedFileIsOpenedAgain()
         QVERIFY(renameOver(aside, file));
     }
 
+    // The first tick after the check interval follows the name to the new file.
+    QTest::qSleep(TExchange::ReplacementCheckInterval + 5);
     m_exchange->ExchangeTimerTimer();
     if (output) {
         // The new file gets the current value at once, and every change after it.
