@@ -34,7 +34,7 @@ bool IsDisplay(const TBaseIndicator *instrument)
 void AddLinkNode(QStandardItem *node, const QString &name, const QString &image)
 {
     // Editable like every node: the tree's own rule turns a link's new label down.
-    auto *link = new QStandardItem(QIcon(QStringLiteral(":/icons/%1.svg").arg(image)), name);
+    auto *link = new QStandardItem(TProject::TreePicture(image), name);
     node->appendRow(link);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QScopedValueRollback>
 #include <QStandardItem>
@@ -19,11 +20,6 @@
 namespace {
 
 const QString RoomImage = QStringLiteral("project");
-
-QIcon TreePicture(const QString &name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
-}
 
 // A new instrument starts with a variable of its own, already in the first
 // exchange file of its direction.
@@ -81,6 +77,16 @@ bool TProject::ExchangeRunning() const
 
 // ---------------------------------------------------------------------------
 // The tree
+
+const QIcon &TProject::TreePicture(const QString &name)
+{
+    // One icon a picture: a project of thousands of nodes shares them.
+    static QHash<QString, QIcon> pictures;
+    auto found = pictures.find(name);
+    if (found == pictures.end())
+        found = pictures.insert(name, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)));
+    return *found;
+}
 
 void TProject::addRootNode()
 {

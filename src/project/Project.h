@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QIcon;
 class QIODevice;
 class QStandardItem;
 class QStandardItemModel;
@@ -75,6 +76,8 @@ public:
     QStandardItem *RootNode() const;
     QStandardItem *RoomNode(int number) const;
     QStandardItem *InstrumentNode(int room, int instrument) const;
+    // The tree's picture of that name (":/icons/<name>.svg").
+    static const QIcon &TreePicture(const QString &name);
 
     // The tool kind the next placing click on a room creates (0 = none).
     void setArmedTool(int kind) { m_armedTool = kind; }
