@@ -850,23 +850,31 @@ private:
                 throw EStreamError(
                     QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(path)));
             const QVariant value = readValue(kind, property, path);
-            checkGeometry(*target, segments.at(i), value, path);
+            checkMeasure(*target, segments.at(i), value, path);
             apply(*target, property, value, path);
         }
     }
 
-    // A widget's place and size from a file are checked before they reach
-    // it: a damaged number would otherwise become a window or an image no
-    // screen can show (and no memory can hold).
-    static void checkGeometry(const QObject &target, const QByteArray &name, const QVariant &value,
-                              const QByteArray &path)
+    // A widget's place and size and a font's size from a file are checked
+    // before they reach it: a damaged number would otherwise become a
+    // window, an image or a text no screen can show (and no memory can hold).
+    static void checkMeasure(const QObject &target, const QByteArray &name, const QVariant &value,
+                             const QByteArray &path)
     {
-        if (!target.isWidgetType())
-            return;
         const qint64 number = value.toLongLong();
-        const bool position = name == "Left" || name == "Top";
-        const bool extent = name == "Width" || name == "Height";
-        if ((position && !StoredGeometry::ValidPosition(number)) || (extent && !StoredGeometry::ValidExtent(number)))
+        bool valid = true;
+        if (target.isWidgetType()) {
+            if (name == "Left" || name == "Top")
+                valid = StoredGeometry::ValidPosition(number);
+            else if (name == "Width" || name == "Height")
+                valid = StoredGeometry::ValidExtent(number);
+        } else if (qobject_cast<const TFont *>(&target)) {
+            if (name == "Height")
+                valid = StoredGeometry::ValidFontHeight(number);
+            else if (name == "Size")
+                valid = StoredGeometry::ValidFontHeight(number * 4 / 3);  // points at 96 dpi
+        }
+        if (!valid)
             throw invalidValue(path);
     }
 

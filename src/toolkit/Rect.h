@@ -52,7 +52,7 @@ constexpr TRect Bounds(int left, int top, int width, int height)
     return {left, top, left + width, top + height};
 }
 
-// What a window or an instrument read from a file may measure. Positions
+// What a window, an instrument or a font read from a file may measure. Positions
 // keep to 16 bits, as the original platform's coordinates did, and a size
 // must fit a screen: anything beyond is a damaged file, refused before the
 // station would ask for an image of it. A negative size is a size of 0.
@@ -70,6 +70,15 @@ constexpr bool ValidPosition(qint64 value)
 constexpr bool ValidExtent(qint64 value)
 {
     return value <= MaxExtent && value >= MinPosition;
+}
+
+// A font's Height in pixels (negative: the character height), within what
+// a line of text on a screen can be.
+constexpr int MaxFontHeight = 1024;
+
+constexpr bool ValidFontHeight(qint64 value)
+{
+    return value >= -MaxFontHeight && value <= MaxFontHeight;
 }
 
 } // namespace StoredGeometry

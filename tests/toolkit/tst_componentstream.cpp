@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <limits>
 
 Q_DECLARE_METATYPE(std::function<void(TIndicatorLabel &)>)
@@ -915,6 +916,12 @@ void TestComponentStream::readErrors_data()
     QTest::newRow("left past 16 bits") << label(entry("Left", int32(2147483000)))
                                        << "Invalid value for property Left";
     QTest::newRow("top below 16 bits") << label(entry("Top", int32(-32769))) << "Invalid value for property Top";
+    QTest::newRow("font taller than a screen") << label(entry("Font.Height", int32(-8192)))
+                                               << "Invalid value for property Font.Height";
+    QTest::newRow("font of the lowest integer") << label(entry("Font.Height", int32(INT_MIN)))
+                                                << "Invalid value for property Font.Height";
+    QTest::newRow("font size beyond a screen") << label(entry("Font.Size", int32(8192)))
+                                               << "Invalid value for property Font.Size";
     QTest::newRow("integer for a boolean") << label(entry("Visible", int8(1)))
                                            << "Invalid value for property Visible";
     QTest::newRow("identifier for a string") << label(entry("Hint", ident("abc")))
