@@ -184,6 +184,8 @@ void Violated(const char *harness, const QString &what)
 {
     std::fprintf(stderr, "fuzz %s: %s\n", harness, qPrintable(what));
     std::fflush(stderr);
+    // abort() runs no exit handlers: the scratch folder would stay behind.
+    RemoveFolder();
     std::abort();
 }
 
