@@ -147,14 +147,21 @@ public:
     {
         if (m_runs.empty())
             return true;
-        int pos = m_step % m_period;
-        ++m_step;
+        int pos = m_step;
+        m_step = (m_step + 1) % m_period;
         for (size_t i = 0; i < m_runs.size(); ++i) {
             if (pos < m_runs[i])
                 return i % 2 == 0;
             pos -= m_runs[i];
         }
         return true;
+    }
+
+    // Moves the pattern on by n pixels that are not drawn.
+    void skip(qint64 n)
+    {
+        if (!m_runs.empty())
+            m_step = int((m_step + n % m_period) % m_period);
     }
 
 private:
@@ -166,23 +173,65 @@ private:
 // The pixels of a one-pixel line from (x0, y0) towards (x1, y1), the end
 // point left out as GDI does. The minor coordinate is the exact one rounded
 // (halves away from the start), so the line is symmetric and predictable.
-template<typename Plot>
-void walkLine(int x0, int y0, int x1, int y1, Plot plot)
+// Only the steps that land inside `bounds` are visited: a line of any length
+// costs the pixels it has on the image. `skip(n)` hears of the n steps left
+// out, so that a dash pattern keeps its phase along the whole line.
+template<typename Plot, typename Skip>
+void walkLine(int x0, int y0, int x1, int y1, QSize bounds, Plot plot, Skip skip)
 {
-    const int dx = std::abs(x1 - x0);
-    const int dy = std::abs(y1 - y0);
+    using Wide = __int128;  // 2 * step * delta outgrows 64 bits for the longest lines
+    const qint64 dx = std::abs(qint64(x1) - x0);
+    const qint64 dy = std::abs(qint64(y1) - y0);
     const int sx = x1 >= x0 ? 1 : -1;
     const int sy = y1 >= y0 ? 1 : -1;
-    const int steps = std::max(dx, dy);
-    for (int i = 0; i < steps; ++i) {
-        if (dx >= dy) {
-            const int off = int((2LL * i * dy + dx) / (2LL * dx));
-            plot(x0 + sx * i, y0 + sy * off);
-        } else {
-            const int off = int((2LL * i * dx + dy) / (2LL * dy));
-            plot(x0 + sx * off, y0 + sy * i);
+    const qint64 steps = std::max(dx, dy);
+    if (steps == 0)
+        return;
+    const bool xMajor = dx >= dy;
+    const qint64 major = xMajor ? dx : dy;
+    const qint64 minor = xMajor ? dy : dx;
+    auto offAt = [&](qint64 i) { return qint64((Wide(2) * i * minor + major) / (Wide(2) * major)); };
+    // Steps whose coordinate c0 + s * k (k the step's own or its offset)
+    // stays within [0, size): an interval of k.
+    auto inside = [](qint64 c0, int s, qint64 size, qint64 &lo, qint64 &hi) {
+        lo = s > 0 ? -c0 : c0 - size + 1;
+        hi = s > 0 ? size - 1 - c0 : c0;
+    };
+    qint64 first = 0, last = steps - 1;
+    qint64 lo, hi;
+    inside(xMajor ? x0 : y0, xMajor ? sx : sy, xMajor ? bounds.width() : bounds.height(), lo, hi);
+    first = std::max(first, lo);
+    last = std::min(last, hi);
+    inside(xMajor ? y0 : x0, xMajor ? sy : sx, xMajor ? bounds.height() : bounds.width(), lo, hi);
+    // The offset never falls as the steps go on: find where it enters and
+    // leaves its interval by halving.
+    auto firstStepWithOffsetAtLeast = [&](qint64 value, qint64 from, qint64 to) {
+        while (from < to) {
+            const qint64 mid = from + (to - from) / 2;
+            if (offAt(mid) >= value)
+                to = mid;
+            else
+                from = mid + 1;
         }
+        return from;
+    };
+    if (first <= last) {
+        first = firstStepWithOffsetAtLeast(lo, first, last + 1);
+        last = firstStepWithOffsetAtLeast(hi + 1, first, last + 1) - 1;
     }
+    if (first > last) {
+        skip(steps);
+        return;
+    }
+    skip(first);
+    for (qint64 i = first; i <= last; ++i) {
+        const qint64 off = offAt(i);
+        if (xMajor)
+            plot(int(x0 + sx * i), int(y0 + sy * off));
+        else
+            plot(int(x0 + sx * off), int(y0 + sy * i));
+    }
+    skip(steps - 1 - last);
 }
 
 QPolygon toQPolygon(const QVector<TPoint> &points)
@@ -319,10 +368,12 @@ void TCanvas::Rectangle(const TRect &rect)
     }
     const int right = r.Right - 1;
     const int bottom = r.Bottom - 1;
-    walkLine(r.Left, r.Top, right, r.Top, plot);
-    walkLine(right, r.Top, right, bottom, plot);
-    walkLine(right, bottom, r.Left, bottom, plot);
-    walkLine(r.Left, bottom, r.Left, r.Top, plot);
+    const QSize bounds = m_target->size();
+    auto skip = [&](qint64 n) { dashes.skip(n); };
+    walkLine(r.Left, r.Top, right, r.Top, bounds, plot, skip);
+    walkLine(right, r.Top, right, bottom, bounds, plot, skip);
+    walkLine(right, bottom, r.Left, bottom, bounds, plot, skip);
+    walkLine(r.Left, bottom, r.Left, r.Top, bounds, plot, skip);
 }
 
 void TCanvas::FrameRect(const TRect &rect)
@@ -367,10 +418,12 @@ void TCanvas::Polyline(const QVector<TPoint> &points)
     }
     DashWalker dashes(m_penStyle);
     for (qsizetype i = 1; i < points.size(); ++i) {
-        walkLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, [&](int px, int py) {
-            if (dashes.next())
-                surface.put(px, py, pen);
-        });
+        walkLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, m_target->size(),
+                 [&](int px, int py) {
+                     if (dashes.next())
+                         surface.put(px, py, pen);
+                 },
+                 [&](qint64 n) { dashes.skip(n); });
     }
 }
 
@@ -405,10 +458,12 @@ void TCanvas::Polygon(const QVector<TPoint> &points)
     for (qsizetype i = 0; i < points.size(); ++i) {
         const TPoint &a = points[i];
         const TPoint &b = points[(i + 1) % points.size()];
-        walkLine(a.X, a.Y, b.X, b.Y, [&](int px, int py) {
-            if (dashes.next())
-                surface.put(px, py, pen);
-        });
+        walkLine(a.X, a.Y, b.X, b.Y, m_target->size(),
+                 [&](int px, int py) {
+                     if (dashes.next())
+                         surface.put(px, py, pen);
+                 },
+                 [&](qint64 n) { dashes.skip(n); });
     }
 }
 

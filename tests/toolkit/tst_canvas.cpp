@@ -89,6 +89,7 @@ using Drawing = std::function<void(TCanvas &)>;
 
 Q_DECLARE_METATYPE(TRect)
 Q_DECLARE_METATYPE(Drawing)
+Q_DECLARE_METATYPE(TPenStyle)
 
 class TestCanvas : public QObject
 {
@@ -99,6 +100,9 @@ private slots:
     void lineExcludesEndPoint_data();
     void lineExcludesEndPoint();
     void slopedLineIsConnected();
+    void lineBeyondImageKeepsItsPixels_data();
+    void lineBeyondImageKeepsItsPixels();
+    void endlessLinesCostTheirVisiblePixels();
     void closedPathDrawsEveryPixelOnce();
     void rectangleEdgesAndInside();
     void rectangleWithClearBrushKeepsInside();
@@ -182,6 +186,62 @@ void TestCanvas::slopedLineIsConnected()
             inRow += drawn.contains({x, y});
         QCOMPARE(inRow, 1);
     }
+}
+
+void TestCanvas::lineBeyondImageKeepsItsPixels_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<TPenStyle>("style");
+    QTest::newRow("flat, both ends outside") << QPoint(-70, 12) << QPoint(90, 17) << TPenStyle::psSolid;
+    QTest::newRow("steep, upwards") << QPoint(20, 95) << QPoint(3, -60) << TPenStyle::psSolid;
+    QTest::newRow("diagonal through a corner") << QPoint(-15, 45) << QPoint(45, -15) << TPenStyle::psSolid;
+    QTest::newRow("dashed, phase from outside") << QPoint(-53, 3) << QPoint(80, 25) << TPenStyle::psDash;
+    QTest::newRow("dash-dot, leaving and steep") << QPoint(7, -41) << QPoint(26, 77) << TPenStyle::psDashDot;
+    QTest::newRow("misses the image") << QPoint(-40, -5) << QPoint(70, -30) << TPenStyle::psDot;
+}
+
+void TestCanvas::lineBeyondImageKeepsItsPixels()
+{
+    // The same line on a picture big enough to hold all of it, seen through
+    // a 30 x 30 window, is what the small picture must show.
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(TPenStyle, style);
+    const int margin = 100;
+    QImage whole = blank(30 + 2 * margin, 30 + 2 * margin);
+    TCanvas wholeCanvas(&whole);
+    wholeCanvas.setPenStyle(style);
+    wholeCanvas.MoveTo(from.x() + margin, from.y() + margin);
+    wholeCanvas.LineTo(to.x() + margin, to.y() + margin);
+    QImage window = blank(30, 30);
+    TCanvas canvas(&window);
+    canvas.setPenStyle(style);
+    canvas.MoveTo(from.x(), from.y());
+    canvas.LineTo(to.x(), to.y());
+    QCOMPARE(window, whole.copy(margin, margin, 30, 30));
+}
+
+void TestCanvas::endlessLinesCostTheirVisiblePixels()
+{
+    // Lines billions of pixels long, as a scale of a damaged file asks for:
+    // drawn at once, with the pixels they have on the picture.
+    QImage image = blank(30, 30);
+    TCanvas canvas(&image);
+    canvas.setPenStyle(TPenStyle::psDash);
+    canvas.MoveTo(-2000000000, 10);
+    canvas.LineTo(2000000000, 10);
+    for (int x = 0; x < 30; ++x) // step 2,000,000,000 + x of an 18-on, 6-off pattern
+        QCOMPARE(image.pixel(x, 10) == black, (x + 8) % 24 < 18);
+
+    image = blank(30, 30);
+    canvas.setPenStyle(TPenStyle::psSolid);
+    canvas.MoveTo(5, -2147483647);
+    canvas.LineTo(25, 2147483647);
+    PixelSet column;
+    for (int y = 0; y < 30; ++y)
+        column.insert({15, y});
+    QCOMPARE(pixelsNot(image, white), column);
 }
 
 void TestCanvas::closedPathDrawsEveryPixelOnce()
