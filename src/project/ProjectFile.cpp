@@ -277,8 +277,10 @@ TRoomFields ReadRoomFields(TProjectReader &in)
 
 void ApplyRoomFields(TCRForm &room, const TRoomFields &fields)
 {
+    // A window is at least one pixel each way: one of no width is never
+    // placed on the screen, and its position would come back off by its frame.
     room.move(fields.Left, fields.Top);
-    room.resize(fields.Width, fields.Height);
+    room.resize(std::max(fields.Width, 1), std::max(fields.Height, 1));
     room.setColor(fields.Color);
     room.GridDotColor = fields.GridDotColor;
     room.GridVisible = fields.GridVisible;

@@ -177,6 +177,8 @@ private slots:
     void saveWritesFromByteZero();
     void newProjectStoresTheDefaultFiles();
     void roomRecordFields();
+    void roomOfNoSizeKeepsItsPlace_data();
+    void roomOfNoSizeKeepsItsPlace();
     void captions_data();
     void captions();
     void outputLinkIsStoredAsAPair();
@@ -485,6 +487,38 @@ void TestProjectFile::roomRecordFields()
     const QByteArray expected = field(QStringLiteral("R")) + le32(-20) + le32(300) + le32(640) + le32(480)
         + le32(0x00123456) + QByteArray::fromHex("10000080") + '\x01' + le32(300) + le32(0);
     QCOMPARE(saved(), EmptyHeader + le32(1) + expected + le32(-1) + le32(-1) + le32(-1) + le32(-1));
+}
+
+void TestProjectFile::roomOfNoSizeKeepsItsPlace_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("no width") << 0 << 200;
+    QTest::newRow("no height") << 300 << 0;
+    QTest::newRow("neither") << 0 << 0;
+}
+
+void TestProjectFile::roomOfNoSizeKeepsItsPlace()
+{
+    // Such a room opens as small as a window can be, and then stays where
+    // and as it is however often it is saved and opened again.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray room = field(QStringLiteral("R")) + le32(38) + le32(28);
+    QVERIFY(writeAll(path("a.cp"), EmptyHeader + le32(1) + room + le32(width) + le32(height) + le32(0x00FFFFFF)
+                                       + le32(0) + '\x01' + le32(8) + le32(0) + le32(-1) + le32(-1) + le32(-1)
+                                       + le32(-1)));
+    QByteArray previous;
+    for (int generation = 0; generation < 3; ++generation) {
+        QVERIFY(m_project->OpenPrjFile(path("a.cp")));
+        QVERIFY(m_project->SaveProjectTo(path("a.cp")));
+        const QByteArray bytes = readAll(path("a.cp"));
+        QVERIFY(bytes.mid(EmptyHeader.size() + 4).startsWith(room));
+        QVERIFY(m_project->Room(1)->width() >= 1 && m_project->Room(1)->height() >= 1);
+        if (generation > 0)
+            QCOMPARE(bytes, previous);
+        previous = bytes;
+    }
 }
 
 void TestProjectFile::captions_data()
