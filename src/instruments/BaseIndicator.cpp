@@ -62,29 +62,40 @@ TBaseIndicator::~TBaseIndicator()
 void TBaseIndicator::setLeft(int left)
 {
     move(left, y());
+    boundsChanged();
 }
 
 void TBaseIndicator::setTop(int top)
 {
     move(x(), top);
+    boundsChanged();
 }
 
 void TBaseIndicator::setWidth(int width)
 {
     resize(width, height());
     sizeChanged();
+    boundsChanged();
 }
 
 void TBaseIndicator::setHeight(int height)
 {
     resize(width(), height);
     sizeChanged();
+    boundsChanged();
 }
 
 void TBaseIndicator::setBoundsRect(const TRect &r)
 {
     setGeometry(r.toQRect());
     sizeChanged();
+    boundsChanged();
+}
+
+void TBaseIndicator::boundsChanged()
+{
+    if (PictureSink())
+        PictureSink()->PictureMoved(*this);
 }
 
 void TBaseIndicator::sizeChanged()
@@ -143,11 +154,29 @@ void TBaseIndicator::applyToolTip()
 
 void TBaseIndicator::setVisible(bool visible)
 {
+    if (PictureSink()) {
+        if (m_visible != visible) {
+            m_visible = visible;
+            PictureSink()->PictureMoved(*this);
+        }
+        return;
+    }
     m_visible = visible;
     // Without a parent the widget would become a window of its own; the
     // setting waits until the room shows or hides the instrument.
     if (HasParent())
         QWidget::setVisible(visible);
+}
+
+void TBaseIndicator::setComposed(TPictureSink *sink)
+{
+    if (sink == PictureSink())
+        return;
+    setPictureSink(sink);
+    if (sink) {
+        m_visible = true;
+        QWidget::setVisible(false);
+    }
 }
 
 // ---------------------------------------------------------------------------

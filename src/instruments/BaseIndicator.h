@@ -94,6 +94,10 @@ public:
     void setShowHint(bool show);
     bool Visible() const { return m_visible; }
     void setVisible(bool visible) override;
+    // Shown through a sink's picture instead of as a widget of its own (the
+    // widget stays hidden, the sink draws it and hears of every change), or,
+    // with no sink, back to a widget that the owner shows or hides.
+    void setComposed(TPictureSink *sink);
 
     // Colours, font and bevels.
     TColor Color() const { return m_color; }
@@ -192,6 +196,8 @@ private:
     void applyToolTip();
     // Runs Resize once per new size, from our own size writers and from resizeEvent.
     void sizeChanged();
+    // Tells the sink of a composed instrument that it moved or changed size.
+    void boundsChanged();
 
     int m_tag = 0;
     TCursor m_cursor = crDefault;

@@ -2,6 +2,7 @@
 
 #include "InstrumentKinds.h"
 #include "Resizer.h"
+#include "RoomPicture.h"
 #include "RoomHost.h"
 #include "instruments/BaseIndicator.h"
 #include "toolkit/ComponentStream.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,8 +24,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -51,6 +55,23 @@ void TRoomClient::Paint()
     Canvas().setBrushColor(m_room.Color());
     Canvas().FillRect(Rect(0, 0, width(), height()));
     m_room.paintRoom(Canvas(), true);
+    m_room.m_picture->DrawAll(*Canvas().target());
+}
+
+bool TRoomClient::event(QEvent *event)
+{
+    // A composed instrument is no widget: its hint is shown from here.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (TBaseIndicator *instrument = m_room.m_picture->ComposedAt(help->pos())) {
+            if (instrument->toolTip().isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), instrument->toolTip(), this, instrument->geometry());
+            return true;
+        }
+    }
+    return TBufferedControl::event(event);
 }
 
 void TRoomClient::mousePressEvent(QMouseEvent *event)
@@ -62,6 +83,13 @@ void TRoomClient::mousePressEvent(QMouseEvent *event)
 void TRoomClient::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
+    if (m_room.Controlling) {
+        // Over a composed instrument the pointer takes the instrument's shape.
+        if (TBaseIndicator *instrument = m_room.m_picture->ComposedAt(p))
+            setCursor(instrument->cursor());
+        else
+            unsetCursor();
+    }
     m_room.FormMouseMove(event->buttons(), p.x(), p.y());
 }
 
@@ -86,6 +114,7 @@ TCRForm::TCRForm(TRoomHost &host)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Control Room"));
     m_client = new TRoomClient(*this);
+    m_picture = std::make_unique<TRoomPicture>(*m_client, m_instruments);
     setCentralWidget(m_client);
     buildMenus();
     m_statusMode = new QLabel(this);
@@ -231,6 +260,7 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     instrument->setVisible(false);
     m_resizers.back()->DrawImage(m_client->Canvas());
     m_client->UpdateRect(m_resizers.back()->Bounds);
+    m_picture->Relayout();
     emit instrumentAdded(instrument);
     showCount();
 }
@@ -299,9 +329,16 @@ QImage TCRForm::RenderClient(const TRect &area) const
             painter.drawImage(m_resizers[size_t(selected)]->Bounds.Left, m_resizers[size_t(selected)]->Bounds.Top,
                               m_resizers[size_t(selected)]->Image);
     }
-    for (TBaseIndicator *instrument : m_instruments)
-        if (!instrument->isHidden() && overlaps(instrument->BoundsRect()))
+    for (TBaseIndicator *instrument : m_instruments) {
+        const bool shown = !instrument->isHidden() || (m_picture->IsComposed(instrument) && instrument->Visible());
+        if (!shown || !overlaps(instrument->BoundsRect()))
+            continue;
+        // The instrument's image is all of it unless it holds widgets of its own.
+        if (instrument->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             instrument->render(&painter, instrument->pos());
+        else
+            painter.drawImage(instrument->pos(), instrument->Image());
+    }
     return rendering;
 }
 
@@ -370,6 +407,7 @@ void TCRForm::Edit1Click()
     Control1->setChecked(false);
     Controlling = false;
     setStatus(0, QStringLiteral("Edit"));
+    m_picture->Stop();
     for (TBaseIndicator *instrument : m_instruments)
         instrument->setVisible(false);
     m_client->Repaint();
@@ -385,8 +423,7 @@ void TCRForm::Control1Click()
     Edit1->setChecked(false);
     Controlling = true;
     setStatus(0, QStringLiteral("Control"));
-    for (TBaseIndicator *instrument : m_instruments)
-        instrument->setVisible(true);
+    m_picture->Start();
     m_client->Repaint();
 }
 
@@ -454,8 +491,10 @@ void TCRForm::Delete1Click()
         return;
     const int index = SelectedIndex;
     emit instrumentRemoving(instrument);
+    m_picture->Forget(instrument);
     m_instruments.erase(m_instruments.begin() + index);
     delete instrument;
+    m_picture->Relayout();
     TResizer &frame = *m_resizers[size_t(index)];
     frame.Erase(*this, m_client->Canvas());
     if (GridVisible)
@@ -796,6 +835,12 @@ void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
 
 void TCRForm::FormResize()
 {
+    // Rendering an instrument with widgets inside delivers the size changes
+    // Qt still holds back, the client's among them: the frames are being
+    // taken already.
+    if (m_retakingClipped)
+        return;
+    const QScopedValueRollback retaking(m_retakingClipped, true);
     for (size_t i = 0; i < m_resizers.size(); ++i) {
         TResizer &frame = *m_resizers[i];
         if (!frame.Clipped)

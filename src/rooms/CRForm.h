@@ -19,6 +19,7 @@ class TCanvas;
 class TCRForm;
 class TResizer;
 class TRoomHost;
+class TRoomPicture;
 
 // The client area of a room: draws the grid, the frames' images, the handles
 // and the drag outline into its image, and hands its mouse to the room.
@@ -34,6 +35,7 @@ public:
 
 protected:
     void Paint() override;
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -56,6 +58,8 @@ public:
 
     TRoomHost &Host() const { return m_host; }
     TRoomClient *Client() const { return m_client; }
+    // The control-mode picture that display instruments draw into.
+    const TRoomPicture &Picture() const { return *m_picture; }
 
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
@@ -197,4 +201,7 @@ private:
     std::vector<std::unique_ptr<TResizer>> m_resizers;
     bool m_pressed = false;
     bool m_placingPress = false;
+    bool m_retakingClipped = false;
+    // Last: it hands the instruments back as it goes.
+    std::unique_ptr<TRoomPicture> m_picture;
 };

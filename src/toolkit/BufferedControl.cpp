@@ -20,18 +20,26 @@ const QImage &TBufferedControl::Image()
 void TBufferedControl::Invalidate()
 {
     m_dirty = true;
-    update();
+    changed(rect());
 }
 
 void TBufferedControl::Repaint()
 {
     renderImage();
-    update();
+    changed(rect());
 }
 
 void TBufferedControl::UpdateRect(const TRect &r)
 {
-    update(r.toQRect());
+    changed(r.toQRect());
+}
+
+void TBufferedControl::changed(const QRect &area)
+{
+    if (m_sink)
+        m_sink->PictureChanged(*this, area & rect());
+    else
+        update(area);
 }
 
 bool TBufferedControl::EnsureImageSize()
@@ -56,8 +64,11 @@ void TBufferedControl::paintEvent(QPaintEvent *event)
 {
     if (m_dirty || EnsureImageSize())
         renderImage();
+    // Part by part: the union of many small changes has a bounding box far
+    // bigger than the changes.
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image, event->rect());
+    for (const QRect &part : event->region())
+        painter.drawImage(part, m_image, part);
 }
 
 void TBufferedControl::resizeEvent(QResizeEvent *event)

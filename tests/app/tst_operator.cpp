@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +40,7 @@ private slots:
     void keyClicksReachTheOutputFile();
     void trackBarDraggedAndStepped();
     void numericEditTypedInto();
+    void displayInstrumentsShowTheInputOnTheScreen();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -230,6 +233,51 @@ void TestOperator::numericEditTypedInto()
     tick();
     QCOMPARE(edit->Current(), 2.5);
     QCOMPARE(outputValue(0), 2.5);
+}
+
+// What the screen shows of the room's client area: the window's pixels as
+// Qt last put them there, not a fresh rendering.
+static QImage onScreen(TCRForm *room, const QRect &area)
+{
+    const QPoint at = room->Client()->mapTo(room, area.topLeft());
+    return room->screen()->grabWindow(room->winId(), at.x(), at.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void TestOperator::displayInstrumentsShowTheInputOnTheScreen()
+{
+    // A track bar sets output 0, which comes back as input 0 of the bar
+    // beside it; a label laid over the bar's end stays on top of it.
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *slider = qobject_cast<TIndicatorTrackBar *>(place(room, 5, {20, 20}));
+    QVERIFY(slider);
+    TBaseIndicator *bar = place(room, 2, {20, 150});
+    QVERIFY(bar);
+    TBaseIndicator *label = place(room, 1, {bar->x() + bar->width() / 2, bar->y() + 10});
+    QVERIFY(label && label->geometry().intersects(bar->geometry()));
+    startWithTheRunButton();
+    QTRY_COMPARE(onScreen(room, bar->geometry()).pixel(5, 5), bar->Image().pixel(5, 5));
+    const QImage before = onScreen(room, bar->geometry());
+
+    const TRect track = slider->BarRect();
+    const QPoint thumb = slider->Style() == TBaseIndicator::isHorizontal
+                             ? QPoint(track.Left, track.Top + track.height() / 2)
+                             : QPoint(track.Left + track.width() / 2, track.Bottom - 1);
+    const QPoint end = slider->Style() == TBaseIndicator::isHorizontal
+                           ? QPoint(track.Right, track.Top + track.height() / 2)
+                           : QPoint(track.Left + track.width() / 2, track.Top);
+    drag(room, slider->mapTo(room->Client(), thumb), slider->mapTo(room->Client(), end));
+    tick();
+    tick();
+    QCOMPARE(bar->Current(), slider->Max());
+
+    // The bar's new picture reaches the screen, under the label where that covers it.
+    QImage expected = bar->Image().copy();
+    QPainter(&expected).drawImage(label->pos() - bar->pos(), label->Image());
+    QVERIFY(expected != before);
+    QTRY_COMPARE(onScreen(room, bar->geometry()), expected);
 }
 
 void TestOperator::controlModeMovesNothing_data()

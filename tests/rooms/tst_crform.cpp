@@ -2,6 +2,7 @@
 #include "instruments/BaseIndicator.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
+#include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
 #include "TestSupport.h"
 #include "toolkit/Cursors.h"
@@ -351,7 +352,10 @@ void TestCRForm::controlModeShowsTheLiveInstruments()
     QVERIFY(m_room->Controlling);
     QVERIFY(m_room->Control1->isChecked());
     QVERIFY(!m_room->Edit1->isChecked());
-    QVERIFY(label->isVisible());
+    // A display instrument shows in the room's own picture.
+    QVERIFY(label->Visible());
+    QVERIFY(m_room->Picture().IsComposed(label));
+    QCOMPARE(m_room->Client()->Image().copy(label->geometry()), label->Image());
     // Neither grid nor handles in control mode.
     QCOMPARE(m_room->Client()->Image().pixel(5, 5), rgbOf(clBtnFace));
     m_room->Edit1Click();

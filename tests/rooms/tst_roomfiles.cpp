@@ -62,6 +62,7 @@ private slots:
     void everyKindComesBackFromAPanelFile();
     void openingAddsToTheRoomWithNewVariables();
     void damagedPanelFileKeepsWhatWasRead();
+    void instrumentOfNoWidthBeforeAnEditOpens();
     void saveWithoutANameAsksForOne();
     void uncreatablePanelFileIsReported();
     void fullDiskKeepsTheOldPanelFile();
@@ -170,6 +171,30 @@ void TestRoomFiles::damagedPanelFileKeepsWhatWasRead()
     QCOMPARE(precisions(*second), QList<int>{2});
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(second->RoomFileName, path);
+}
+
+void TestRoomFiles::instrumentOfNoWidthBeforeAnEditOpens()
+{
+    // Rendering the edit, which holds widgets of its own, hands the room its
+    // late size changes while the room is taking its frames.
+    std::unique_ptr<TBaseIndicator> alarm = KindOfClass(QStringLiteral("TSoundAlarm"))->Create();
+    alarm->setWidth(-11);
+    m_room->InsertIndicator(std::move(alarm));
+    std::unique_ptr<TBaseIndicator> edit = KindOfClass(QStringLiteral("TIndicatorEdit"))->Create();
+    edit->setTop(60);
+    m_room->InsertIndicator(std::move(edit));
+    const QString path = m_dir->filePath(QStringLiteral("narrow.cr"));
+    QVERIFY(m_room->SaveComponents(path));
+
+    auto *second = m_project->CreateNewControlRoom(QStringLiteral("Панель 2"));
+    second->show();
+    QVERIFY(second->ReadComponents(path));
+    QCoreApplication::processEvents();
+    second->Control1Click();
+    second->resize(second->width() + 40, second->height() + 40);
+    QCoreApplication::processEvents();
+    QCOMPARE(second->InstrumentCount(), 2);
+    QVERIFY(m_dialogs->texts(QStringLiteral("error")).isEmpty());
 }
 
 void TestRoomFiles::saveWithoutANameAsksForOne()
