@@ -1,190 +1,671 @@
-// One display tick over a room of 500 bars and 500 LEDs whose inputs change
-// on every tick: each instrument's slot is moved, then SyncValue draws what
-// changed, the way DisplayTimerTimer runs. Beside it, in the same run, the
-// same tick with every instrument repainted whole on every value (Repaint()
-// after SyncValue), which is what the incremental drawing saves. The ratios
-// are printed at the end.
+// The display tick as the operator waits for it: a project file the station
+// wrote, opened with its rooms in control mode, and per tick a new value in
+// every input, the exchange's display tick, and one pass of the event loop in
+// which Qt paints what the tick asked for. The figure is the process's CPU
+// time per tick (wall time beside it; "paint_us" is the CPU time of the event
+// loop pass alone).
 //
-// The plain variants time the instruments' own work (the paints they queue
-// run between ticks, untimed); the "screen" variants also time the room
-// window painting what the tick asked for (processEvents on the offscreen
-// platform), so the copy to the screen is in the figure too.
+// Two baselines run in the same process with the same bars at the same
+// places and the same values on every tick:
+//  - plain Qt: one sibling widget per bar, each with a backing image of its
+//    own; a tick fills the strip a bar's value moved over in that image and
+//    asks for that strip with update(), and paintEvent copies the dirty part;
+//  - one room image: the same strips filled in one image of the whole room
+//    and one update() of their union on the one widget that shows it.
+//
+// The cases: 1,000 bars of 200 x 25 on one room; the same 1,000 bars on 20
+// rooms of 50; 5,000 bars of 60 x 20 on one room (5,000 bars of 200 x 25 would
+// need a room of four 4K screens; these fill one). It also measures the
+// resident memory a bar costs in the opened 1,000-bar project, with its room
+// in control mode hidden before it ever painted and then shown, and in each
+// baseline with its window shown.
 #include "instruments/IndicatorBar.h"
-#include "instruments/IndicatorLed.h"
+#include "project/Exchange.h"
+#include "project/Project.h"
+#include "rooms/CRForm.h"
+#include "rooms/InstrumentKinds.h"
+#include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int BarCount = 500;
-constexpr int LedCount = 500;
-constexpr int Columns = 10;
-constexpr int Repetitions = 10;
-// A bar's input is a triangle wave over 0..100 in steps of 2 (about four
-// pixels of a 196-pixel bar a tick); every instrument has its own phase.
+constexpr int Repetitions = 5;
+// The event loop runs this long after rooms come on the screen, so the
+// first full paints are over before any tick is timed.
+constexpr int SettleMilliseconds = 200;
+
+// Every bar shows 0..100; its input is a triangle wave over the whole scale in
+// steps of 2 (about 4 pixels of a 200-pixel bar, more than one of a 60-pixel
+// one), so every value changes on every tick. Each bar has its own phase.
+constexpr double ScaleMax = 100.0;
 constexpr int Period = 100;
 
-double barValue(int tick, int i)
+double inputValue(int tick, int bar)
 {
-    const int p = (tick + 7 * i) % Period;
+    const int p = (tick + 7 * bar) % Period;
     return p < Period / 2 ? 2.0 * p : 2.0 * (Period - p);
 }
 
-double ledValue(int tick, int i)
+// Where the bars of a case lie: rows of Columns bars, Gap pixels apart, the
+// same on every room.
+struct TLayout
 {
-    return double((tick + i) % 2);
-}
+    const char *Name;
+    int Rooms;
+    int BarsPerRoom;
+    int Width;
+    int Height;
+    int Columns;
+    int Gap;
 
-// The room and its instruments, built once. Each instrument borrows a slot
-// held here, as a display instrument borrows its input's slot.
-struct TRig
-{
-    QWidget Room;
-    std::vector<TIndicatorBar *> Bars;
-    std::vector<TIndicatorLed *> Leds;
-    std::vector<double> BarSlots = std::vector<double>(BarCount, 0.0);
-    std::vector<double> LedSlots = std::vector<double>(LedCount, 0.0);
-    int Tick = 0;
-
-    TRig()
+    int Bars() const { return Rooms * BarsPerRoom; }
+    int Rows() const { return (BarsPerRoom + Columns - 1) / Columns; }
+    QSize RoomSize() const { return {Columns * (Width + Gap) + Gap, Rows() * (Height + Gap) + Gap}; }
+    // Bar `index` of a room, in the room's coordinates.
+    QRect BarAt(int index) const
     {
-        for (int i = 0; i < BarCount; ++i) {
-            auto *bar = new TIndicatorBar(&Room);
-            bar->setMax(100);
-            bar->setLeft((i % Columns) * 205);
-            bar->setTop((i / Columns) * 30);
-            bar->setValueSlot(&BarSlots[size_t(i)]);
-            Bars.push_back(bar);
-        }
-        const int ledTop = (BarCount / Columns) * 30;
-        for (int i = 0; i < LedCount; ++i) {
-            auto *led = new TIndicatorLed(&Room);
-            led->setLeft((i % 50) * 20);
-            led->setTop(ledTop + (i / 50) * 20);
-            led->setValueSlot(&LedSlots[size_t(i)]);
-            Leds.push_back(led);
-        }
-        Room.resize(Columns * 205, ledTop + (LedCount / 50) * 20);
-        Room.show();
-        QApplication::processEvents();
-    }
-
-    void moveInputs()
-    {
-        ++Tick;
-        for (int i = 0; i < BarCount; ++i)
-            BarSlots[size_t(i)] = barValue(Tick, i);
-        for (int i = 0; i < LedCount; ++i)
-            LedSlots[size_t(i)] = ledValue(Tick, i);
-    }
-
-    template <typename Instruments>
-    static void sync(const Instruments &instruments, bool repaint)
-    {
-        for (auto *instrument : instruments) {
-            instrument->SyncValue();
-            if (repaint)
-                instrument->Repaint();
-        }
-    }
-
-    void tick(bool bars, bool leds, bool repaint, bool screen)
-    {
-        moveInputs();
-        if (bars)
-            sync(Bars, repaint);
-        if (leds)
-            sync(Leds, repaint);
-        if (screen)
-            QApplication::processEvents();
+        return {Gap + (index % Columns) * (Width + Gap), Gap + (index / Columns) * (Height + Gap), Width, Height};
     }
 };
 
-std::unique_ptr<TRig> g_rig;
+enum TCase { OneRoom, TwentyRooms, FiveThousand, CaseCount };
 
-TRig &Rig()
+constexpr std::array<TLayout, CaseCount> Layouts{{
+    {"1000_bars_one_room", 1, 1000, 200, 25, 18, 5},   // 3,695 x 1,685
+    {"1000_bars_20_rooms", 20, 50, 200, 25, 5, 5},     // 1,030 x 305 each
+    {"5000_bars_one_room", 1, 5000, 60, 20, 60, 3},    // 3,783 x 1,935
+}};
+// One bar on one room: opened once before anything is measured, so that what
+// the first project of a process loads (fonts, styles) is no instrument's.
+constexpr TLayout WarmUp{"warm_up", 1, 1, 200, 25, 1, 5};
+
+QString projectFile(const QString &dir, const TLayout &layout)
 {
-    if (!g_rig)
-        g_rig = std::make_unique<TRig>();
-    return *g_rig;
+    return QDir(dir).filePath(QString::fromLatin1(layout.Name) + QStringLiteral(".cp"));
 }
 
-void runTicks(benchmark::State &state, bool bars, bool leds, bool repaint, bool screen)
+void settle()
 {
-    TRig &rig = Rig();
-    // Settle whatever an earlier benchmark left queued.
-    QApplication::processEvents();
-    for (auto _ : state) {
-        rig.tick(bars, leds, repaint, screen);
-        if (!screen) {
-            // The timer fires from the event loop, which paints what the
-            // last tick asked for before the next one; left queued, the
-            // update requests would merge into ever larger regions.
-            state.PauseTiming();
-            QApplication::processEvents();
-            state.ResumeTiming();
+    QEventLoop loop;
+    QTimer::singleShot(SettleMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Freed memory goes back to the system first: a window's first paint frees
+// a picture of the window's size again, which would otherwise stay resident
+// and be counted, or taken by whatever is measured next.
+double residentBytes()
+{
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// ---------------------------------------------------------------------------
+// The project files, written through the station the way an operator builds
+// a project: rooms, bars from the kind table, an input linked to each bar.
+
+bool buildProject(const QString &dir, const TLayout &layout)
+{
+    const TInstrumentKind *barKind = KindOfClass(QString::fromLatin1(TIndicatorBar::staticMetaObject.className()));
+    if (!barKind || !barKind->Create)
+        return false;
+    TProject project;
+    project.ProgramDir = dir + QLatin1Char('/');
+    project.NewPrjInitiate();
+    project.Exchange().CreateDefaultOutInFiles();
+    QStandardItemModel *inputs = project.Inputs();
+    for (int r = 1; r <= layout.Rooms; ++r) {
+        TCRForm *room = project.CreateNewControlRoom(QStringLiteral("Room %1").arg(r));
+        for (int i = 0; i < layout.BarsPerRoom; ++i) {
+            std::unique_ptr<TBaseIndicator> instrument = barKind->Create();
+            auto *bar = qobject_cast<TIndicatorBar *>(instrument.get());
+            if (!bar)
+                return false;
+            const QRect place = layout.BarAt(i);
+            bar->setMax(ScaleMax);
+            bar->setLeft(place.left());
+            bar->setTop(place.top());
+            bar->setWidth(place.width());
+            bar->setHeight(place.height());
+            project.InsertReadInstrument(room, std::move(instrument));
+            project.AddInput();
+            const int input = inputs->rowCount() - 1;
+            project.MakeLink(inputs->item(input), bar);
+            project.Exchange().InFiles[0].Vars.append(input);
+        }
+        // The window is made as large as it takes for its client area to
+        // hold every bar: the menu and status bars come on top.
+        room->resize(layout.RoomSize());
+        room->show();
+        QCoreApplication::processEvents();
+        room->resize(room->size() + layout.RoomSize() - room->centralWidget()->size());
+        QCoreApplication::processEvents();
+        const QSize client = room->centralWidget()->size();
+        if (client.width() < layout.RoomSize().width() || client.height() < layout.RoomSize().height()) {
+            std::fprintf(stderr, "%s: the room's client area is %dx%d, less than %dx%d\n", layout.Name,
+                         client.width(), client.height(), layout.RoomSize().width(), layout.RoomSize().height());
+            return false;
         }
     }
-    benchmark::DoNotOptimize(rig.Bars.front()->Current());
-    const int count = (bars ? BarCount : 0) + (leds ? LedCount : 0);
-    state.SetItemsProcessed(state.iterations() * count);
+    const bool saved = project.SaveProjectTo(projectFile(dir, layout));
+    project.setProjectFileName(QString());
+    return saved;
 }
 
-void BM_Bars(benchmark::State &state) { runTicks(state, true, false, false, false); }
-void BM_BarsRepaint(benchmark::State &state) { runTicks(state, true, false, true, false); }
-void BM_Leds(benchmark::State &state) { runTicks(state, false, true, false, false); }
-void BM_LedsRepaint(benchmark::State &state) { runTicks(state, false, true, true, false); }
-void BM_All(benchmark::State &state) { runTicks(state, true, true, false, false); }
-void BM_AllRepaint(benchmark::State &state) { runTicks(state, true, true, true, false); }
-void BM_AllScreen(benchmark::State &state) { runTicks(state, true, true, false, true); }
-void BM_AllRepaintScreen(benchmark::State &state) { runTicks(state, true, true, true, true); }
-
-#define DISPLAY_BENCHMARK(name) \
-    BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(Repetitions)->ReportAggregatesOnly(true)
-
-DISPLAY_BENCHMARK(BM_Bars);
-DISPLAY_BENCHMARK(BM_BarsRepaint);
-DISPLAY_BENCHMARK(BM_Leds);
-DISPLAY_BENCHMARK(BM_LedsRepaint);
-DISPLAY_BENCHMARK(BM_All);
-DISPLAY_BENCHMARK(BM_AllRepaint);
-DISPLAY_BENCHMARK(BM_AllScreen);
-DISPLAY_BENCHMARK(BM_AllRepaintScreen);
-
-// Prints the usual table, then each incremental median beside its
-// full-repaint one.
-class TRatioReporter : public TMedianReporter
+// Written by a child process, so that none of the building's memory is in
+// this process when its resident memory is measured.
+bool writeProjects(const QString &dir, int argc, char **argv)
 {
-protected:
-    void Summary() override
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int ok = 0;
+        {
+            QApplication app(argc, argv);
+            TScopedScriptedDialogs dialogs;
+            ok = buildProject(dir, WarmUp);
+            for (const TLayout &layout : Layouts)
+                ok = ok && buildProject(dir, layout);
+        }
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// What every variant does: put its windows on the screen or take them off,
+// and one tick's values and drawing (the paint follows in the event loop).
+
+class TRig
+{
+public:
+    virtual ~TRig() = default;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void tick(int tick) = 0;
+    // Why the rig cannot be timed, once its windows are on the screen.
+    virtual const char *Problem() const { return nullptr; }
+    int Ticks = 0;
+};
+
+// The station: the project file opened, its rooms in control mode.
+class TStationRig : public TRig
+{
+public:
+    TStationRig(const QString &dir, const TLayout &layout)
+        : m_layout(layout)
     {
-        std::printf("\n%d bars and %d LEDs, every input moved on every tick (medians)\n", BarCount, LedCount);
-        line("bars", "BM_Bars", "BM_BarsRepaint");
-        line("LEDs", "BM_Leds", "BM_LedsRepaint");
-        line("all 1,000", "BM_All", "BM_AllRepaint");
-        line("all 1,000 + screen", "BM_AllScreen", "BM_AllRepaintScreen");
+        m_project.ProgramDir = dir + QLatin1Char('/');
+        Opened = m_project.OpenPrjFile(projectFile(dir, layout)) && m_project.RoomCount() == layout.Rooms
+                 && int(m_project.InValues.size()) == layout.Bars();
+        for (const QPointer<TCRForm> &room : m_project.Rooms)
+            if (room)
+                room->Control1Click();
+    }
+
+    ~TStationRig() override
+    {
+        m_project.setProjectFileName(QString());
+        m_project.CloseAllRooms();
+    }
+
+    bool Opened = false;
+
+    void show() override
+    {
+        for (const QPointer<TCRForm> &room : m_project.Rooms)
+            if (room)
+                room->show();
+    }
+
+    void hide() override
+    {
+        for (const QPointer<TCRForm> &room : m_project.Rooms)
+            if (room)
+                room->hide();
+    }
+
+    void tick(int tick) override
+    {
+        for (int i = 0; i < int(m_project.InValues.size()); ++i)
+            *m_project.InValues[size_t(i)] = inputValue(tick, i);
+        m_project.Exchange().DisplayTimerTimer();
+    }
+
+    const char *Problem() const override
+    {
+        if (!Opened)
+            return "the project file did not open";
+        for (const QPointer<TCRForm> &room : m_project.Rooms)
+            if (!room || room->centralWidget()->width() < m_layout.RoomSize().width()
+                || room->centralWidget()->height() < m_layout.RoomSize().height())
+                return "a room is too small to show all of its bars";
+        return nullptr;
     }
 
 private:
-    void line(const char *what, const std::string &incremental, const std::string &repaint) const
+    TProject m_project;
+    const TLayout &m_layout;
+};
+
+// A bar of the baselines: its scale fills the instrument but a frame of two
+// pixels, and a value is the pixel where the filled part ends.
+constexpr QRgb BarColor = 0xFFFF0000u;
+constexpr QRgb FaceColor = 0xFFF0F0F0u;
+
+QRect barTrack(const QRect &place)
+{
+    return place.adjusted(2, 2, -2, -2);
+}
+
+int edgeOf(const QRect &track, double value)
+{
+    return track.left() + qRound(value / ScaleMax * track.width());
+}
+
+// The strip between the drawn end of a bar and the new one, filled straight
+// into the pixels the way the station's own bars do it.
+QRect moveEdge(QImage &image, const QRect &track, int &drawn, int edge)
+{
+    if (edge == drawn)
+        return {};
+    const QRect strip(std::min(drawn, edge), track.top(), std::abs(edge - drawn), track.height());
+    const QRgb color = edge > drawn ? BarColor : FaceColor;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)) + strip.left(), strip.width(), color);
+    drawn = edge;
+    return strip;
+}
+
+void drawFrame(QImage &image, const QRect &place)
+{
+    QPainter painter(&image);
+    painter.setPen(QColor(0xFF808080u));
+    painter.drawRect(place.adjusted(0, 0, -1, -1));
+    painter.fillRect(place.adjusted(1, 1, -1, -1), QColor(FaceColor));
+}
+
+// Plain Qt: one widget per bar with a backing image of its own.
+class TPlainBar : public QWidget
+{
+public:
+    TPlainBar(QWidget *parent, const QRect &place)
+        : QWidget(parent)
+        , m_image(place.size(), QImage::Format_RGB32)
+        , m_track(barTrack(QRect(QPoint(0, 0), place.size())))
+        , m_drawn(m_track.left())
     {
-        const std::optional<double> a = Median(incremental);
-        const std::optional<double> b = Median(repaint);
-        if (!a || !b || *a <= 0)
-            return;
-        std::printf("%-20s incremental %9.1f us   repainted %9.1f us   %5.1fx cheaper\n", what, *a, *b, *b / *a);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(place);
+        drawFrame(m_image, m_image.rect());
     }
+
+    void setValue(double value)
+    {
+        const QRect strip = moveEdge(m_image, m_track, m_drawn, edgeOf(m_track, value));
+        if (!strip.isEmpty())
+            update(strip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), m_image, event->rect());
+    }
+
+private:
+    QImage m_image;
+    QRect m_track;
+    int m_drawn;
+};
+
+class TPlainRig : public TRig
+{
+public:
+    explicit TPlainRig(const TLayout &layout)
+    {
+        for (int r = 0; r < layout.Rooms; ++r) {
+            auto window = std::make_unique<QWidget>();
+            window->resize(layout.RoomSize());
+            for (int i = 0; i < layout.BarsPerRoom; ++i)
+                m_bars.push_back(new TPlainBar(window.get(), layout.BarAt(i)));
+            m_windows.push_back(std::move(window));
+        }
+    }
+
+    void show() override
+    {
+        for (const auto &window : m_windows)
+            window->show();
+    }
+
+    void hide() override
+    {
+        for (const auto &window : m_windows)
+            window->hide();
+    }
+
+    void tick(int tick) override
+    {
+        for (int i = 0; i < int(m_bars.size()); ++i)
+            m_bars[size_t(i)]->setValue(inputValue(tick, i));
+    }
+
+private:
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+    std::vector<TPlainBar *> m_bars;
+};
+
+// The union of many rectangles, merged pairwise up a tree: each merge joins
+// two regions of about the same size, where adding the rectangles one by one
+// to a growing region costs the square of their number.
+QRegion unionOf(const std::vector<QRect> &rects)
+{
+    std::vector<QRegion> level(rects.begin(), rects.end());
+    while (level.size() > 1) {
+        size_t merged = 0;
+        for (size_t i = 0; i + 1 < level.size(); i += 2)
+            level[merged++] = level[i].united(level[i + 1]);
+        if (level.size() % 2 == 1)
+            level[merged++] = std::move(level.back());
+        level.resize(merged);
+    }
+    return level.empty() ? QRegion() : level.front();
+}
+
+// One room image: every bar of a room drawn into one picture of the room,
+// shown by one widget.
+class TRoomImage : public QWidget
+{
+public:
+    explicit TRoomImage(const TLayout &layout)
+        : m_image(layout.RoomSize(), QImage::Format_RGB32)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(layout.RoomSize());
+        m_image.fill(FaceColor);
+        for (int i = 0; i < layout.BarsPerRoom; ++i) {
+            const QRect place = layout.BarAt(i);
+            drawFrame(m_image, place);
+            m_tracks.push_back(barTrack(place));
+            m_drawn.push_back(m_tracks.back().left());
+        }
+        m_strips.reserve(m_tracks.size());
+    }
+
+    // Bar i of this room shows the input of bar firstBar + i.
+    void setValues(int tick, int firstBar)
+    {
+        m_strips.clear();
+        for (size_t i = 0; i < m_tracks.size(); ++i) {
+            const QRect &track = m_tracks[i];
+            const QRect strip = moveEdge(m_image, track, m_drawn[i], edgeOf(track, inputValue(tick, firstBar + int(i))));
+            if (!strip.isEmpty())
+                m_strips.push_back(strip);
+        }
+        if (!m_strips.empty())
+            update(unionOf(m_strips));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        for (const QRect &r : event->region())
+            painter.drawImage(r.topLeft(), m_image, r);
+    }
+
+private:
+    QImage m_image;
+    std::vector<QRect> m_tracks;
+    std::vector<int> m_drawn;
+    std::vector<QRect> m_strips;
+};
+
+class TRoomImageRig : public TRig
+{
+public:
+    explicit TRoomImageRig(const TLayout &layout)
+        : m_barsPerRoom(layout.BarsPerRoom)
+    {
+        for (int r = 0; r < layout.Rooms; ++r)
+            m_rooms.push_back(std::make_unique<TRoomImage>(layout));
+    }
+
+    void show() override
+    {
+        for (const auto &room : m_rooms)
+            room->show();
+    }
+
+    void hide() override
+    {
+        for (const auto &room : m_rooms)
+            room->hide();
+    }
+
+    void tick(int tick) override
+    {
+        for (size_t r = 0; r < m_rooms.size(); ++r)
+            m_rooms[r]->setValues(tick, int(r) * m_barsPerRoom);
+    }
+
+private:
+    std::vector<std::unique_ptr<TRoomImage>> m_rooms;
+    int m_barsPerRoom;
+};
+
+// ---------------------------------------------------------------------------
+// The runs
+
+enum TVariant { Station, PlainQt, RoomImage, VariantCount };
+constexpr std::array<const char *, VariantCount> VariantNames{"station", "plain_qt", "room_image"};
+
+QString g_dir;
+std::array<std::array<std::unique_ptr<TRig>, CaseCount>, VariantCount> g_rigs;
+// The rig whose windows are on the screen; the others are hidden, so that
+// only one variant's windows take paints at a time.
+TRig *g_shown = nullptr;
+
+std::string benchmarkName(TVariant variant, TCase c)
+{
+    return std::string(VariantNames[variant]) + "/" + Layouts[c].Name;
+}
+
+TRig &rigFor(TVariant variant, TCase c)
+{
+    std::unique_ptr<TRig> &rig = g_rigs[variant][c];
+    if (!rig) {
+        if (variant == Station)
+            rig = std::make_unique<TStationRig>(g_dir, Layouts[c]);
+        else if (variant == PlainQt)
+            rig = std::make_unique<TPlainRig>(Layouts[c]);
+        else
+            rig = std::make_unique<TRoomImageRig>(Layouts[c]);
+    }
+    return *rig;
+}
+
+void bringOnScreen(TRig &rig)
+{
+    if (g_shown == &rig)
+        return;
+    if (g_shown)
+        g_shown->hide();
+    rig.show();
+    g_shown = &rig;
+    settle();
+}
+
+void runTicks(benchmark::State &state, TVariant variant, TCase c)
+{
+    TRig &rig = rigFor(variant, c);
+    bringOnScreen(rig);
+    if (const char *problem = rig.Problem()) {
+        state.SkipWithError(problem);
+        return;
+    }
+    double wall = 0;
+    double painting = 0;
+    for (auto _ : state) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
+        rig.tick(++rig.Ticks);
+        const double drawn = processCpuSeconds();
+        QCoreApplication::processEvents();
+        const double end = processCpuSeconds();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        painting += end - drawn;
+        state.SetIterationTime(end - start);
+    }
+    state.counters["wall_us"] = benchmark::Counter(wall * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["paint_us"] = benchmark::Counter(painting * 1e6, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * Layouts[c].Bars());
+}
+
+// Resident memory per bar of the 1,000 bars on one room: the station's
+// with its room hidden, and each variant's with its windows shown.
+struct TMemory
+{
+    double StationHidden = 0;
+    std::array<double, VariantCount> Shown{};
+    bool Measured = false;
+};
+TMemory g_memory;
+
+// After a warm-up project, each variant of the 1,000 bars on one room comes
+// in turn, and stays on the screen until all are measured: nothing is freed
+// in between that the next one could take again. The rigs stay for the ticks.
+void measureMemory()
+{
+    {
+        TStationRig warmUp(g_dir, WarmUp);
+        warmUp.show();
+        settle();
+    }
+    settle();
+    const double bars = Layouts[OneRoom].Bars();
+    double before = residentBytes();
+    auto &station = static_cast<TStationRig &>(rigFor(Station, OneRoom));
+    // The file shows its rooms as it opens them; nothing has painted yet.
+    station.hide();
+    settle();
+    g_memory.StationHidden = (residentBytes() - before) / bars;
+    for (int v = 0; v < VariantCount; ++v) {
+        if (v != Station)
+            before = residentBytes();
+        rigFor(TVariant(v), OneRoom).show();
+        settle();
+        g_memory.Shown[size_t(v)] = (residentBytes() - before) / bars;
+    }
+    for (int v = 0; v < VariantCount; ++v)
+        rigFor(TVariant(v), OneRoom).hide();
+    g_memory.Measured = station.Opened;
+}
+
+// The console table, then one line per case: the station's median beside
+// both baselines', for process CPU time and for wall time.
+class TDisplayReporter : public TMedianReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                if (const auto wall = run.counters.find("wall_us"); wall != run.counters.end())
+                    m_wall[run.run_name.function_name] = wall->second.value;
+        TMedianReporter::ReportRuns(runs);
+    }
+
+protected:
+    void Summary() override
+    {
+        if (g_memory.Measured)
+            std::printf("\nResident memory per bar, 1,000 bars on one room: station %.1f KB shown (%.1f KB with "
+                        "the room hidden), plain Qt %.1f KB, one room image %.1f KB\n",
+                        g_memory.Shown[Station] / 1024, g_memory.StationHidden / 1024, g_memory.Shown[PlainQt] / 1024,
+                        g_memory.Shown[RoomImage] / 1024);
+        std::printf("\nDisplay tick with Qt's painting, every input moved on every tick "
+                    "(medians; process CPU time, wall time in brackets)\n");
+        std::printf("%-20s %20s %20s %20s %14s %14s\n", "case", "station", "plain Qt", "one room image",
+                    "st./room img", "st./plain Qt");
+        for (int c = 0; c < CaseCount; ++c)
+            line(TCase(c));
+    }
+
+private:
+    void line(TCase c) const
+    {
+        const std::optional<double> station = Median(benchmarkName(Station, c));
+        const std::optional<double> plain = Median(benchmarkName(PlainQt, c));
+        const std::optional<double> image = Median(benchmarkName(RoomImage, c));
+        if (!station || !plain || !image || *plain <= 0 || *image <= 0)
+            return;
+        std::printf("%-20s %20s %20s %20s %13.2fx %13.2fx\n", Layouts[c].Name, figure(Station, c, *station).c_str(),
+                    figure(PlainQt, c, *plain).c_str(), figure(RoomImage, c, *image).c_str(), *station / *image,
+                    *station / *plain);
+    }
+
+    std::string figure(TVariant variant, TCase c, double cpu) const
+    {
+        char text[64];
+        const auto wall = m_wall.find(benchmarkName(variant, c));
+        std::snprintf(text, sizeof text, "%.0f us (%.0f)", cpu, wall == m_wall.end() ? 0.0 : wall->second);
+        return text;
+    }
+
+    std::map<std::string, double> m_wall;
 };
 
 } // namespace
@@ -193,12 +674,33 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    if (!dir.isValid() || !writeProjects(dir.path(), argc, argv)) {
+        std::fprintf(stderr, "bench_display_tick: cannot write the project files\n");
+        return 1;
+    }
+    g_dir = dir.path();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TScopedScriptedDialogs dialogs;
+    measureMemory();
+
+    for (int c = 0; c < CaseCount; ++c)
+        for (int v = 0; v < VariantCount; ++v)
+            benchmark::RegisterBenchmark(benchmarkName(TVariant(v), TCase(c)).c_str(),
+                                         [v, c](benchmark::State &state) { runTicks(state, TVariant(v), TCase(c)); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(Repetitions)
+                ->ReportAggregatesOnly(true);
+
+    TDisplayReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // The instruments go before the application does.
-    g_rig.reset();
+    // The windows and the projects go before the application does.
+    g_shown = nullptr;
+    for (auto &variant : g_rigs)
+        for (auto &rig : variant)
+            rig.reset();
     return 0;
 }
