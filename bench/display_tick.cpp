@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
@@ -181,11 +182,17 @@ bool buildProject(const QString &dir, const TLayout &layout)
         }
         // The window is made as large as it takes for its client area to
         // hold every bar: the menu and status bars come on top.
-        room->resize(layout.RoomSize());
+        // A window is never narrower than its menu bar: the first size leaves
+        // room for it, and the layout is made current before the client's
+        // size is read.
+        room->resize(layout.RoomSize().expandedTo(QSize(480, 0)) + QSize(0, 80));
         room->show();
         QCoreApplication::processEvents();
-        room->resize(room->size() + layout.RoomSize() - room->centralWidget()->size());
+        room->layout()->activate();
+        room->resize(room->size() + layout.RoomSize().expandedTo(room->centralWidget()->size().boundedTo(QSize(480, 0)))
+                     - room->centralWidget()->size());
         QCoreApplication::processEvents();
+        room->layout()->activate();
         const QSize client = room->centralWidget()->size();
         if (client.width() < layout.RoomSize().width() || client.height() < layout.RoomSize().height()) {
             std::fprintf(stderr, "%s: the room's client area is %dx%d, less than %dx%d\n", layout.Name,
