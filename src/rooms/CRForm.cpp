@@ -405,6 +405,9 @@ void TCRForm::Edit1Click()
     }
     Edit1->setChecked(true);
     Control1->setChecked(false);
+    // The frames take the instruments as they look now, while they still show.
+    for (const auto &frame : m_resizers)
+        frame->Capture(*this, frame->Bounds);
     Controlling = false;
     setStatus(0, QStringLiteral("Edit"));
     m_picture->Stop();
@@ -423,6 +426,10 @@ void TCRForm::Control1Click()
     Edit1->setChecked(false);
     Controlling = true;
     setStatus(0, QStringLiteral("Control"));
+    // Control mode draws the instruments themselves: the frames' images go
+    // until edit mode needs them again.
+    for (const auto &frame : m_resizers)
+        frame->Image = QImage();
     m_picture->Start();
     m_client->Repaint();
 }

@@ -76,6 +76,7 @@ private slots:
     void backgroundColourInvertsTheGrid_data();
     void backgroundColourInvertsTheGrid();
     void controlModeShowsTheLiveInstruments();
+    void editModeFramesShowTheLastPicture();
     void deleteRemovesInstrumentFrameAndNode();
     void clippedFrameIsCapturedAgainOnResize();
     void closingAsks_data();
@@ -387,6 +388,21 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     press(client, QPoint(40, 65));
     QVERIFY(!m_room->Moving && !m_room->Sizing);
     release(client, QPoint(40, 65));
+}
+
+void TestCRForm::editModeFramesShowTheLastPicture()
+{
+    TIndicatorLabel *label = placeLabel(QPoint(30, 30));
+    m_room->Control1Click();
+    // Control mode keeps no still images.
+    QVERIFY(m_room->Resizer(0).Image.isNull());
+    label->WriteCurrent(42.5);
+    m_room->Edit1Click();
+    QVERIFY(label->isHidden());
+    QCOMPARE(m_room->Resizer(0).Image, label->Image());
+    // The room shows it, the selected frame's corner handles aside.
+    const QRect inside = label->rect().adjusted(8, 8, -8, -8);
+    QCOMPARE(m_room->Client()->Image().copy(inside.translated(label->pos())), label->Image().copy(inside));
 }
 
 void TestCRForm::clippedFrameIsCapturedAgainOnResize()
