@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -56,6 +57,16 @@ void TRoomClient::Paint()
     Canvas().FillRect(Rect(0, 0, width(), height()));
     m_room.paintRoom(Canvas(), true);
     m_room.m_picture->DrawAll(*Canvas().target());
+}
+
+void TRoomClient::paintEvent(QPaintEvent *event)
+{
+    if (!m_room.m_picture->Active()) {
+        TBufferedControl::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    m_room.m_picture->Paint(painter, event->region());
 }
 
 bool TRoomClient::event(QEvent *event)
@@ -114,7 +125,7 @@ TCRForm::TCRForm(TRoomHost &host)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Control Room"));
     m_client = new TRoomClient(*this);
-    m_picture = std::make_unique<TRoomPicture>(*m_client, m_instruments);
+    m_picture = std::make_unique<TRoomPicture>(*m_client, m_instruments, [this] { return m_color; });
     setCentralWidget(m_client);
     buildMenus();
     m_statusMode = new QLabel(this);
@@ -233,7 +244,11 @@ void TCRForm::setColor(TColor color)
     m_color = color;
     for (TBaseIndicator *instrument : m_instruments)
         instrument->ParentColorChanged();
-    m_client->Repaint();
+    // In control mode the client paints from its instruments and keeps no image.
+    if (m_picture->Active())
+        m_client->update();
+    else
+        m_client->Repaint();
 }
 
 // ---------------------------------------------------------------------------
@@ -431,7 +446,6 @@ void TCRForm::Control1Click()
     for (const auto &frame : m_resizers)
         frame->Image = QImage();
     m_picture->Start();
-    m_client->Repaint();
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@ public:
 
 protected:
     void Paint() override;
+    void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -2,12 +2,15 @@
 
 #include "instruments/BaseIndicator.h"
 
+#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+constexpr int CellSide = 64;
 
 // The instrument's own drawing is all of it: one with widgets inside (an
 // edit field, buttons) is left to be a widget.
@@ -18,14 +21,14 @@ bool composable(const TBaseIndicator &instrument)
 }
 
 // Copies `area` (client coordinates) of a picture whose top left corner lies
-// at `origin` into the client's picture; both are 32-bit images and the area
-// lies inside both.
+// at `origin` into an image of the client; both are 32-bit images and the
+// area lies inside both.
 void copyPart(QImage &to, const QImage &from, const QPoint &origin, const QRect &area)
 {
-    const qsizetype bytes = qsizetype(area.width()) * 4;
+    const size_t bytes = size_t(area.width()) * 4;
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::memcpy(to.scanLine(y) + qsizetype(area.left()) * 4,
-                    from.constScanLine(y - origin.y()) + qsizetype(area.left() - origin.x()) * 4, size_t(bytes));
+                    from.constScanLine(y - origin.y()) + qsizetype(area.left() - origin.x()) * 4, bytes);
 }
 
 // The union of many rectangles, joined pairwise so that it costs n log n
@@ -40,9 +43,11 @@ QRegion unionOf(const std::vector<QRect> &rects, size_t from, size_t to)
 
 } // namespace
 
-TRoomPicture::TRoomPicture(TBufferedControl &client, const std::vector<TBaseIndicator *> &instruments)
+TRoomPicture::TRoomPicture(TBufferedControl &client, const std::vector<TBaseIndicator *> &instruments,
+                           std::function<TColor()> background)
     : m_client(client)
     , m_instruments(instruments)
+    , m_background(std::move(background))
 {
 }
 
@@ -58,6 +63,8 @@ void TRoomPicture::Start()
         if (!composable(*instrument))
             instrument->setVisible(true);
     relayout(true);
+    // The client paints from the instruments: its own image is not needed.
+    m_client.ReleaseImage();
 }
 
 void TRoomPicture::Stop()
@@ -65,8 +72,9 @@ void TRoomPicture::Stop()
     m_active = false;
     releaseAll();
     m_composed.clear();
-    m_coveredBy.clear();
     m_indexOf.clear();
+    m_cells.clear();
+    m_cellsStale = true;
 }
 
 void TRoomPicture::releaseAll()
@@ -109,41 +117,75 @@ void TRoomPicture::relayout(bool starting)
         if (!instrument->isHidden())
             widgetsBelow.push_back(bounds);
     }
-    findCovers();
-    m_client.Invalidate();
+    m_cellsStale = true;
+    m_client.ReleaseImage();
+    m_client.update();
 }
 
-void TRoomPicture::findCovers()
+void TRoomPicture::buildCells()
 {
-    const size_t count = m_instruments.size();
-    m_coveredBy.assign(count, {});
-    // Sorted by their left edge, the instruments that can overlap one are
-    // those that start before it ends.
-    std::vector<int> byLeft;
-    for (size_t i = 0; i < count; ++i)
-        if (m_composed[i])
-            byLeft.push_back(int(i));
-    std::sort(byLeft.begin(), byLeft.end(),
-              [this](int a, int b) { return m_instruments[size_t(a)]->x() < m_instruments[size_t(b)]->x(); });
-    for (size_t k = 0; k < byLeft.size(); ++k) {
-        const int a = byLeft[k];
-        const QRect first = m_instruments[size_t(a)]->geometry();
-        for (size_t n = k + 1; n < byLeft.size(); ++n) {
-            const int b = byLeft[n];
-            const QRect second = m_instruments[size_t(b)]->geometry();
-            if (second.left() > first.right())
-                break;
-            if (!first.intersects(second))
-                continue;
-            // The one later in z-order covers the other.
-            if (a < b)
-                m_coveredBy[size_t(a)].push_back(b);
-            else
-                m_coveredBy[size_t(b)].push_back(a);
+    m_cellsFor = m_client.size();
+    m_cellsStale = false;
+    m_columns = (m_cellsFor.width() + CellSide - 1) / CellSide;
+    m_rows = (m_cellsFor.height() + CellSide - 1) / CellSide;
+    m_cells.assign(size_t(m_columns) * size_t(m_rows), {});
+    m_seen.assign(m_instruments.size(), 0);
+    m_search = 0;
+    const QRect client(QPoint(0, 0), m_cellsFor);
+    for (size_t i = 0; i < m_composed.size(); ++i) {
+        if (!m_composed[i])
+            continue;
+        const QRect bounds = m_instruments[i]->geometry() & client;
+        if (bounds.isEmpty())
+            continue;
+        for (int row = bounds.top() / CellSide; row <= bounds.bottom() / CellSide; ++row)
+            for (int column = bounds.left() / CellSide; column <= bounds.right() / CellSide; ++column)
+                m_cells[size_t(row) * size_t(m_columns) + size_t(column)].push_back(int(i));
+    }
+}
+
+const std::vector<int> &TRoomPicture::instrumentsIn(const QRect &part)
+{
+    if (m_cellsStale || m_cellsFor != m_client.size())
+        buildCells();
+    m_found.clear();
+    const QRect area = part & QRect(QPoint(0, 0), m_cellsFor);
+    if (area.isEmpty())
+        return m_found;
+    ++m_search;
+    for (int row = area.top() / CellSide; row <= area.bottom() / CellSide; ++row)
+        for (int column = area.left() / CellSide; column <= area.right() / CellSide; ++column)
+            for (int i : m_cells[size_t(row) * size_t(m_columns) + size_t(column)]) {
+                if (m_seen[size_t(i)] == m_search)
+                    continue;
+                m_seen[size_t(i)] = m_search;
+                TBaseIndicator *instrument = m_instruments[size_t(i)];
+                if (instrument->Visible() && instrument->geometry().intersects(area))
+                    m_found.push_back(i);
+            }
+    std::sort(m_found.begin(), m_found.end());
+    return m_found;
+}
+
+void TRoomPicture::Paint(QPainter &painter, const QRegion &region)
+{
+    const QColor background = ColorToQColor(m_background());
+    for (const QRect &part : region) {
+        const std::vector<int> &found = instrumentsIn(part);
+        // The topmost instrument that holds the whole part hides what lies under it.
+        size_t first = found.size();
+        while (first > 0 && !m_instruments[size_t(found[first - 1])]->geometry().contains(part))
+            --first;
+        if (first == 0)
+            painter.fillRect(part, background);
+        else
+            --first;
+        for (size_t k = first; k < found.size(); ++k) {
+            TBaseIndicator *instrument = m_instruments[size_t(found[k])];
+            const QRect area = part & instrument->geometry();
+            painter.drawImage(area.topLeft(), instrument->Image(), area.translated(-instrument->pos()));
         }
     }
-    for (std::vector<int> &covers : m_coveredBy)
-        std::sort(covers.begin(), covers.end());
 }
 
 void TRoomPicture::Forget(const TBaseIndicator *instrument)
@@ -209,40 +251,27 @@ void TRoomPicture::flush()
 {
     m_flushPending = false;
     if (m_relayoutPending) {
-        // The whole client is drawn anew: nothing pending needs a copy.
+        // The whole client is painted anew: nothing pending needs its own repaint.
         Relayout();
         m_pending.clear();
         return;
     }
     if (!m_active || m_pending.empty())
         return;
-    // A picture drawn anew holds every instrument already; then it only has
-    // to reach the screen.
-    m_client.Image();
-    QImage &picture = *m_client.Canvas().target();
+    // A rendering of the client made meanwhile (for a look at its pixels)
+    // would be out of date now.
+    m_client.ReleaseImage();
+    const QRect client = m_client.rect();
     std::vector<QRect> changed;
     changed.reserve(m_pending.size());
-    // Drawing an instrument anew may add to the list: walk it by position.
-    for (size_t k = 0; k < m_pending.size(); ++k) {
-        const auto [control, area] = m_pending[k];
+    for (const auto &[control, area] : m_pending) {
         const auto found = m_indexOf.find(control);
         if (found == m_indexOf.end() || !m_composed[size_t(found->second)])
             continue;
-        const size_t i = size_t(found->second);
-        TBaseIndicator *instrument = m_instruments[i];
-        if (!instrument->Visible())
-            continue;
-        const QRect target = area.translated(instrument->pos()) & picture.rect();
-        if (target.isEmpty())
-            continue;
-        copyPart(picture, instrument->Image(), instrument->pos(), target);
-        for (int j : m_coveredBy[i]) {
-            TBaseIndicator *above = m_instruments[size_t(j)];
-            const QRect covered = target & above->geometry();
-            if (above->Visible() && !covered.isEmpty())
-                copyPart(picture, above->Image(), above->pos(), covered);
-        }
-        changed.push_back(target);
+        const TBaseIndicator *instrument = m_instruments[size_t(found->second)];
+        const QRect target = area.translated(instrument->pos()) & client;
+        if (instrument->Visible() && !target.isEmpty())
+            changed.push_back(target);
     }
     m_pending.clear();
     if (changed.empty())

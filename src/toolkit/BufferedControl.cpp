@@ -23,6 +23,12 @@ void TBufferedControl::Invalidate()
     changed(rect());
 }
 
+void TBufferedControl::ReleaseImage()
+{
+    m_image = QImage();
+    m_dirty = true;
+}
+
 void TBufferedControl::Repaint()
 {
     renderImage();

@@ -38,6 +38,9 @@ public:
 
     // Full render on the next paint (or the next Image()).
     void Invalidate();
+    // Frees the image while something else paints the control; the next
+    // Image() renders it anew. The screen is not told.
+    void ReleaseImage();
     // Full render now, then the screen follows.
     void Repaint();
     // The screen takes the given part of the image that was drawn into directly.
