@@ -269,15 +269,32 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     instrument->setHint(QStringLiteral("No links"));
     instrument->setShowHint(true);
     m_instruments.push_back(instrument);
-    // The frame takes its image while the instrument is still shown.
-    instrument->setVisible(true);
     m_resizers.push_back(std::make_unique<TResizer>(*this, instrument->BoundsRect()));
-    instrument->setVisible(false);
-    m_resizers.back()->DrawImage(m_client->Canvas());
-    m_client->UpdateRect(m_resizers.back()->Bounds);
+    // Control mode shows the instrument itself; edit mode its frame's image.
+    if (!Controlling) {
+        takeFrame(int(m_instruments.size()) - 1);
+        m_resizers.back()->DrawImage(m_client->Canvas());
+        m_client->UpdateRect(m_resizers.back()->Bounds);
+    }
     m_picture->Relayout();
     emit instrumentAdded(instrument);
     showCount();
+}
+
+void TCRForm::takeFrame(int index)
+{
+    TBaseIndicator *instrument = m_instruments[size_t(index)];
+    TResizer &frame = *m_resizers[size_t(index)];
+    // Widgets inside an instrument are rendered only while it shows.
+    if (!instrument->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        frame.Capture(*this, frame.Bounds, instrument);
+        return;
+    }
+    const bool hidden = instrument->isHidden();
+    instrument->setVisible(true);
+    frame.Capture(*this, frame.Bounds);
+    if (hidden)
+        instrument->setVisible(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +332,7 @@ void TCRForm::FormPaint()
     m_client->update();
 }
 
-QImage TCRForm::RenderClient(const TRect &area) const
+QImage TCRForm::RenderClient(const TRect &area, const TBaseIndicator *subject) const
 {
     QImage rendering(qMax(1, area.width()), qMax(1, area.height()), QImage::Format_RGB32);
     rendering.fill(ColorToQColor(m_color));
@@ -345,7 +362,8 @@ QImage TCRForm::RenderClient(const TRect &area) const
                               m_resizers[size_t(selected)]->Image);
     }
     for (TBaseIndicator *instrument : m_instruments) {
-        const bool shown = !instrument->isHidden() || (m_picture->IsComposed(instrument) && instrument->Visible());
+        const bool shown = !instrument->isHidden() || instrument == subject
+            || (m_picture->IsComposed(instrument) && instrument->Visible());
         if (!shown || !overlaps(instrument->BoundsRect()))
             continue;
         // The instrument's image is all of it unless it holds widgets of its own.
@@ -856,21 +874,16 @@ void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
 
 void TCRForm::FormResize()
 {
+    // Control mode keeps no frame images: edit mode takes them all anew.
     // Rendering an instrument with widgets inside delivers the size changes
     // Qt still holds back, the client's among them: the frames are being
-    // taken already.
-    if (m_retakingClipped)
+    // taken already then.
+    if (m_retakingClipped || Controlling)
         return;
     const QScopedValueRollback retaking(m_retakingClipped, true);
     for (size_t i = 0; i < m_resizers.size(); ++i) {
-        TResizer &frame = *m_resizers[i];
-        if (!frame.Clipped)
-            continue;
-        TBaseIndicator *instrument = m_instruments[i];
-        instrument->setVisible(true);
-        frame.Capture(*this, frame.Bounds);
-        if (!Controlling)
-            instrument->setVisible(false);
+        if (m_resizers[i]->Clipped)
+            takeFrame(int(i));
     }
 }
 

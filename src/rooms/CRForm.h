@@ -101,9 +101,10 @@ public:
     // The room's own painting (grid, images, handles) over its image.
     void FormPaint();
     // The given area of the client as the room would paint it now, with
-    // every shown instrument on top; the selected frame's handles are left
-    // out, since they are no part of any instrument's appearance.
-    QImage RenderClient(const TRect &area) const;
+    // every shown instrument (and `subject`, shown or not) on top; the
+    // selected frame's handles are left out, since they are no part of any
+    // instrument's appearance.
+    QImage RenderClient(const TRect &area, const TBaseIndicator *subject = nullptr) const;
 
     // Commands.
     void Edit1Click();
@@ -189,6 +190,8 @@ private:
     void hitFrame(int x, int y);
     void finishMove();
     void finishSize();
+    // Frame `index` takes its image of the instrument.
+    void takeFrame(int index);
     // Takes frame `index` to its instrument's bounds with a new image.
     void retakeFrame(int index, bool live, bool placeFirst);
 

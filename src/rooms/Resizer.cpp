@@ -18,12 +18,12 @@ int Snap(int v, int spacing)
 
 TResizer::TResizer(TCRForm &room, const TRect &r)
 {
-    Capture(room, r);
+    Place(room, r);
 }
 
-void TResizer::Capture(TCRForm &room, const TRect &r)
+void TResizer::Capture(TCRForm &room, const TRect &r, const TBaseIndicator *subject)
 {
-    Image = room.RenderClient(r);
+    Image = room.RenderClient(r, subject);
     Place(room, r);
 }
 

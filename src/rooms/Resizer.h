@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+class TBaseIndicator;
 class TCanvas;
 class TCRForm;
 
@@ -15,6 +16,7 @@ enum THitZone : quint8 { hzTopLeft = 0, hzTopRight = 1, hzBottomLeft = 2, hzBott
 class TResizer
 {
 public:
+    // A frame at r whose image is taken when edit mode needs it.
     TResizer(TCRForm &room, const TRect &r);
 
     QImage Image;
@@ -23,8 +25,9 @@ public:
     bool Marked = true;
     THitZone Zone = hzBody;
 
-    // Takes the image of R from the room's rendering as it would look now.
-    void Capture(TCRForm &room, const TRect &r);
+    // Takes the image of R from the room's rendering as it would look now,
+    // with `subject` in it even while it is hidden.
+    void Capture(TCRForm &room, const TRect &r, const TBaseIndicator *subject = nullptr);
     // Moves the frame without taking a new image.
     void Place(TCRForm &room, const TRect &r);
     bool Contains(int x, int y) const;
