@@ -422,9 +422,8 @@ void ReadOutputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
-        main.AddOutPut();
+        main.AddOutPut(name);
         QStandardItem *entry = LastEntry(main.Outputs());
-        Variables::setName(entry, name);
         if (!in.Flag())
             continue;
         // An output pointing nowhere (or at a display instrument, which owns
@@ -439,9 +438,8 @@ void ReadInputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
-        main.AddInput();
+        main.AddInput(name);
         QStandardItem *entry = LastEntry(main.Inputs());
-        Variables::setName(entry, name);
         if (!in.Flag())
             continue;
         // A list that had become empty is kept as an empty list.
