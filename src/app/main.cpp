@@ -70,6 +70,12 @@ bool onlyAsksForInformation(int argc, char **argv)
     return hasArgument(argc, argv, {"--help", "-h", "--help-all", "--version", "-v"});
 }
 
+// Qt's PNG writer turns a quality of q into the compression level
+// (100 - q) * 9 / 91: 80 to 89 give level 1, the fastest that still
+// compresses (90 and above store the pixels as they are; the default is
+// level 6). The picture is the same at any level.
+constexpr int FastPngQuality = 85;
+
 // Each room's client area, in control mode after one exchange and one display tick.
 int writeSnapshots(TProject &project, const QString &directory)
 {
@@ -90,7 +96,7 @@ int writeSnapshots(TProject &project, const QString &directory)
     for (int number = 1; number <= project.RoomCount(); ++number) {
         TCRForm *room = project.Room(number);
         const QString path = dir.filePath(QStringLiteral("room-%1.png").arg(number));
-        if (room && !room->Client()->grab().save(path)) {
+        if (room && !room->Client()->grab().save(path, "PNG", FastPngQuality)) {
             std::fprintf(stderr, "tarvel: cannot write %s\n", qPrintable(path));
             ++failures;
         }

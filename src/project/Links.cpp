@@ -185,6 +185,15 @@ TBaseIndicator *TProject::InstrumentAt(const TLinkRecord &record) const
 
 std::optional<TLinkRecord> TProject::PlaceOf(const TBaseIndicator *instrument) const
 {
+    // An instrument lies on the room it belongs to: that room is asked
+    // first, so a link costs no walk through every instrument of a large
+    // project.
+    const QObject *holder = instrument ? instrument->parent() : nullptr;
+    while (holder && !qobject_cast<const TCRForm *>(holder))
+        holder = holder->parent();
+    if (const int number = RoomNumber(static_cast<const TCRForm *>(holder)); number > 0)
+        if (const int index = Rooms[number - 1]->IndexOf(instrument); index >= 0)
+            return TLinkRecord{number, index};
     for (int i = 0; instrument && i < Rooms.size(); ++i) {
         const TCRForm *room = Rooms[i];
         if (const int index = room ? room->IndexOf(instrument) : -1; index >= 0)

@@ -112,8 +112,13 @@ public:
     void FreeLink(TBaseIndicator *instrument);
 
     // Variables and links.
+    // A new variable under the first free name of "Input", "Input1", ...
+    // (of "Output", ... for an output).
     void AddInput();
     void AddOutPut();
+    // A new variable under exactly this name, as a project file stores it.
+    void AddInput(const QString &name);
+    void AddOutPut(const QString &name);
     static QString FindName(const QString &base, const QStandardItemModel *list);
     void MakeLink(QStandardItem *variable, TBaseIndicator *instrument);
     void MakeLinkToGraph(QStandardItem *input, TBaseIndicator *recorder);

@@ -26,6 +26,7 @@
 #include <array>
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -45,7 +46,9 @@ QString NoCodecMessage()
 
 // ---------------------------------------------------------------------------
 // Writing: every write is checked, so a full disk ends the save instead of
-// leaving a file that only looks complete.
+// leaving a file that only looks complete. The bytes go to the device in
+// large pieces: a project of thousands of instruments would otherwise take
+// tens of thousands of writes.
 
 class TProjectWriter
 {
@@ -57,8 +60,20 @@ public:
 
     void Bytes(const char *data, qint64 size)
     {
-        if (m_device.write(data, size) != size)
+        m_pending.append(data, size_t(size));
+        if (m_pending.size() >= PieceSize)
+            Flush();
+    }
+
+    void Bytes(const QByteArray &bytes) { Bytes(bytes.constData(), bytes.size()); }
+
+    // Whatever is held goes to the device now; the last call of a save.
+    void Flush()
+    {
+        const qint64 size = qint64(m_pending.size());
+        if (m_device.write(m_pending.data(), size) != size)
             throw EStreamError(m_device.errorString());
+        m_pending.clear();
     }
 
     void Byte(quint8 value) { Bytes(reinterpret_cast<const char *>(&value), 1); }
@@ -84,10 +99,10 @@ public:
         // Every character takes one byte in the code page (those it lacks
         // become a substitute byte), so the first 250 bytes are the first 250
         // characters; twice as many UTF-16 units cover any surrogate pairs.
-        QStringEncoder encoder(TextCodec);
-        if (!encoder.isValid())
+        if (!m_encoder.isValid())
             throw EStreamError(NoCodecMessage());
-        QByteArray bytes = encoder(QStringView(text).left(2 * TextFieldLimit));
+        m_encoder.resetState();
+        QByteArray bytes = m_encoder(QStringView(text).left(2 * TextFieldLimit));
         bytes.truncate(TextFieldLimit);
         std::array<char, TextFieldSize> field{};
         field[0] = char(bytes.size());
@@ -96,7 +111,12 @@ public:
     }
 
 private:
+    static constexpr size_t PieceSize = 256 * 1024;
+
     QIODevice &m_device;
+    std::string m_pending;
+    // Made once for the whole file: making a converter costs more than a text.
+    QStringEncoder m_encoder{TextCodec};
 };
 
 // ---------------------------------------------------------------------------
@@ -148,14 +168,15 @@ public:
         Bytes(field.data(), field.size());
         // A damaged length cannot reach past the field.
         const qsizetype length = qMin(qsizetype(quint8(field[0])), TextFieldLimit);
-        QStringDecoder decoder(TextCodec);
-        if (!decoder.isValid())
+        if (!m_decoder.isValid())
             throw EStreamError(NoCodecMessage());
-        return decoder(QByteArrayView(field.data() + 1, length));
+        m_decoder.resetState();
+        return m_decoder(QByteArrayView(field.data() + 1, length));
     }
 
 private:
     QIODevice &m_device;
+    QStringDecoder m_decoder{TextCodec};
 };
 
 // A count stored as "entries minus 1": the number of records that follow.
@@ -287,7 +308,7 @@ void ApplyRoomFields(TCRForm &room, const TRoomFields &fields)
     room.GridSpacing = fields.GridSpacing;
 }
 
-void WriteRooms(TProjectWriter &out, QIODevice &file, const QList<QPointer<TCRForm>> &list)
+void WriteRooms(TProjectWriter &out, const QList<QPointer<TCRForm>> &list)
 {
     QList<const TCRForm *> rooms;
     for (const QPointer<TCRForm> &room : list)
@@ -299,7 +320,7 @@ void WriteRooms(TProjectWriter &out, QIODevice &file, const QList<QPointer<TCRFo
         WriteRoomFields(out, *room);
         out.Int32(room->InstrumentCount());
         for (int i = 0; i < room->InstrumentCount(); ++i)
-            ComponentStream::WriteComponent(file, *room->Instrument(i));
+            out.Bytes(ComponentStream::ComponentBytes(*room->Instrument(i)));
     }
 }
 
@@ -344,11 +365,12 @@ void TProject::SaveProject(QIODevice &file)
     TProjectWriter out(file);
     out.Text(m_exchange->LegacyInFile);
     out.Text(m_exchange->LegacyOutFile);
-    WriteRooms(out, file, Rooms);
+    WriteRooms(out, Rooms);
     WriteOutputs(out, *m_outputs);
     WriteInputs(out, *m_inputs);
     WriteFiles(out, m_exchange->InFiles);
     WriteFiles(out, m_exchange->OutFiles);
+    out.Flush();
     DropTail(file);
 }
 
@@ -422,9 +444,8 @@ void ReadOutputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
-        main.AddOutPut();
+        main.AddOutPut(name);
         QStandardItem *entry = LastEntry(main.Outputs());
-        Variables::setName(entry, name);
         if (!in.Flag())
             continue;
         // An output pointing nowhere (or at a display instrument, which owns
@@ -439,9 +460,8 @@ void ReadInputs(TProject &main, TProjectReader &in)
 {
     for (qint64 n = EntriesAfter(in.Int32()); n > 0; --n) {
         const QString name = in.Text();
-        main.AddInput();
+        main.AddInput(name);
         QStandardItem *entry = LastEntry(main.Inputs());
-        Variables::setName(entry, name);
         if (!in.Flag())
             continue;
         // A list that had become empty is kept as an empty list.

@@ -154,14 +154,24 @@ QString TProject::FindName(const QString &base, const QStandardItemModel *list)
 
 void TProject::AddInput()
 {
-    QStandardItem *entry = AppendEntry(m_inputs, FindName(QStringLiteral("Input"), m_inputs));
-    setSubItems(entry, {NewVariableSubItem});
-    InValues.push_back(std::make_unique<double>(0.0));
+    AddInput(FindName(QStringLiteral("Input"), m_inputs));
 }
 
 void TProject::AddOutPut()
 {
-    QStandardItem *entry = AppendEntry(m_outputs, FindName(QStringLiteral("Output"), m_outputs));
+    AddOutPut(FindName(QStringLiteral("Output"), m_outputs));
+}
+
+void TProject::AddInput(const QString &name)
+{
+    QStandardItem *entry = AppendEntry(m_inputs, name);
+    setSubItems(entry, {NewVariableSubItem});
+    InValues.push_back(std::make_unique<double>(0.0));
+}
+
+void TProject::AddOutPut(const QString &name)
+{
+    QStandardItem *entry = AppendEntry(m_outputs, name);
     setSubItems(entry, {NewVariableSubItem});
     OutValues.push_back(nullptr);
 }

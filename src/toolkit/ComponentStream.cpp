@@ -21,9 +21,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
+#include <initializer_list>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // The 80-bit extended format
@@ -376,22 +383,171 @@ bool isSingleBit(int value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-// The published property of that name (ignoring case, as names in streams
-// always were), the most derived one when a class publishes a name again.
-QMetaProperty findPublished(const QObject &object, const QByteArray &name)
+// ---------------------------------------------------------------------------
+// What the stream knows of a class: read from its meta-object once, the
+// first time an object of the class is written or read, and kept while the
+// program runs (meta-objects never go away).
+
+// Whether a class stores a property: never when the property is declared
+// not STORED, otherwise as its Q_INVOKABLE is<Name>Stored() answers, and
+// always without one.
+struct TStoredRule
 {
-    const QMetaObject *meta = object.metaObject();
-    const int first = firstPublished(object);
-    const int exact = meta->indexOfProperty(name.constData());
-    if (exact >= first)
-        return meta->property(exact);
-    const QString wanted = QString::fromLatin1(name);
-    for (int i = meta->propertyCount() - 1; i >= first; --i) {
-        const QMetaProperty property = meta->property(i);
-        if (wanted.compare(QLatin1String(property.name()), Qt::CaseInsensitive) == 0)
-            return property;
+    bool Never = false;
+    // The index of is<Name>Stored() among the class's methods, or -1.
+    int Decides = -1;
+};
+
+TStoredRule storedRule(const QMetaObject &meta, const QByteArray &name)
+{
+    TStoredRule rule;
+    const int index = meta.indexOfProperty(name.constData());
+    rule.Never = index >= 0 && !meta.property(index).isStored();
+    const int method = meta.indexOfMethod("is" + name + "Stored()");
+    if (method >= 0 && meta.method(method).returnMetaType() == QMetaType::fromType<bool>())
+        rule.Decides = method;
+    return rule;
+}
+
+bool isStored(const QObject &object, const TStoredRule &rule)
+{
+    if (rule.Never)
+        return false;
+    if (rule.Decides < 0)
+        return true;
+    bool stored = true;
+    // Called straight through the meta-object: the signature was checked
+    // when the rule was made. The stored functions are const; the call
+    // needs a plain pointer.
+    void *arguments[] = {&stored};
+    QMetaObject::metacall(const_cast<QObject *>(&object), QMetaObject::InvokeMetaMethod, rule.Decides,
+                          arguments);
+    return stored;
+}
+
+// A published property and what writing and reading it takes.
+struct TStreamProperty
+{
+    // The most derived declaration of the name.
+    QMetaProperty Meta;
+    QByteArray Name;
+    TKind Kind = TKind::Unsupported;
+    TStoredRule Stored;
+    // An enumeration's or a set's identifiers in lower case, with their
+    // values; of two that differ in case only, the first declared counts.
+    QHash<QByteArray, qint64> Idents;
+};
+
+class TStreamClass
+{
+public:
+    // The table of the object's class, made from the first object of it.
+    static const TStreamClass &Of(const QObject &object)
+    {
+        static std::mutex guard;
+        static std::unordered_map<const QMetaObject *, std::unique_ptr<const TStreamClass>> classes;
+        const std::lock_guard lock(guard);
+        std::unique_ptr<const TStreamClass> &found = classes[object.metaObject()];
+        if (!found)
+            found = std::make_unique<const TStreamClass>(object);
+        return *found;
     }
-    return {};
+
+    // Whether the object is a component is its class's to say (the class
+    // declares the interface), so any object of the class will do.
+    explicit TStreamClass(const QObject &object)
+        : m_meta(*object.metaObject())
+    {
+        Published = list(firstPublished(object), {});
+        if (object.isWidgetType() && !qobject_cast<const TComponent *>(&object))
+            OwnAfterBounds = list(firstOwnProperty(m_meta), {"Left", "Top", "Width", "Height"});
+        // Names and identifiers are plain ASCII, so ignoring case is lower-casing both.
+        for (const TStreamProperty *property : Published) {
+            m_byName.insert(property->Name, property);
+            const TStreamProperty *&folded = m_byFoldedName[property->Name.toLower()];
+            if (!folded || folded->Meta.propertyIndex() < property->Meta.propertyIndex())
+                folded = property;
+        }
+        const int children = m_meta.indexOfMethod("StreamChildren()");
+        if (children >= 0 && m_meta.method(children).returnMetaType() == QMetaType::fromType<QObjectList>())
+            StreamChildren = m_meta.method(children);
+    }
+
+    // The properties an object of the class writes, in order: each published
+    // name once, at the place of its first declaration.
+    std::vector<const TStreamProperty *> Published;
+    // A widget that is not a component writes its bounds first, then these:
+    // what our own classes publish above Qt's widget class, bounds excepted.
+    std::vector<const TStreamProperty *> OwnAfterBounds;
+    // Its Q_INVOKABLE `QObjectList StreamChildren() const`, when it has one.
+    QMetaMethod StreamChildren;
+
+    // The published property of that name (ignoring case, as names in
+    // streams always were), the most derived one when a class publishes a
+    // name again; nullptr for none.
+    const TStreamProperty *Find(const QByteArray &name) const
+    {
+        if (const TStreamProperty *exact = m_byName.value(name))
+            return exact;
+        return m_byFoldedName.value(name.toLower());
+    }
+
+private:
+    std::vector<const TStreamProperty *> list(int first, std::initializer_list<const char *> skipped)
+    {
+        QSet<QByteArray> seen;
+        for (const char *name : skipped)
+            seen.insert(name);
+        std::vector<const TStreamProperty *> properties;
+        for (int i = first; i < m_meta.propertyCount(); ++i) {
+            const QByteArray name = m_meta.property(i).name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            properties.push_back(&property(name));
+        }
+        return properties;
+    }
+
+    const TStreamProperty &property(const QByteArray &name)
+    {
+        for (const TStreamProperty &known : m_properties)
+            if (known.Name == name)
+                return known;
+        TStreamProperty &added = m_properties.emplace_back();
+        added.Meta = m_meta.property(m_meta.indexOfProperty(name.constData()));
+        added.Name = name;
+        added.Kind = kindOf(added.Meta);
+        added.Stored = storedRule(m_meta, name);
+        if (added.Kind == TKind::Enumeration || added.Kind == TKind::Set) {
+            const QMetaEnum enumerator = added.Meta.enumerator();
+            for (int i = 0; i < enumerator.keyCount(); ++i) {
+                const QByteArray ident = QByteArray(enumerator.key(i)).toLower();
+                if (!added.Idents.contains(ident))
+                    added.Idents.insert(ident, enumerator.value(i));
+            }
+        }
+        return added;
+    }
+
+    const QMetaObject &m_meta;
+    // A deque: the lists and the indexes point into it.
+    std::deque<TStreamProperty> m_properties;
+    QHash<QByteArray, const TStreamProperty *> m_byName;
+    QHash<QByteArray, const TStreamProperty *> m_byFoldedName;
+};
+
+// The children an object writes inside its own record (see StreamChildren).
+QObjectList streamChildren(const QObject &object, const TStreamClass &streamClass)
+{
+    QObjectList children;
+    if (!streamClass.StreamChildren.isValid())
+        return children;
+    // Like the stored functions, StreamChildren is const.
+    streamClass.StreamChildren.invoke(const_cast<QObject *>(&object), Qt::DirectConnection,
+                                      Q_RETURN_ARG(QObjectList, children));
+    children.removeAll(nullptr);
+    return children;
 }
 
 // Texts in streams are single-byte Windows-1251, whatever the desktop uses.
@@ -402,19 +558,23 @@ EStreamError noCodePage()
     return EStreamError(QStringLiteral("The code page %1 is not available").arg(QLatin1String(CodePage)));
 }
 
-QStringEncoder codePageEncoder()
+// One converter each way in a thread, made the first time (making one costs
+// more than converting a text) and started afresh for every text.
+QStringEncoder &codePageEncoder()
 {
-    QStringEncoder encoder(CodePage);
+    thread_local QStringEncoder encoder(CodePage);
     if (!encoder.isValid())
         throw noCodePage();
+    encoder.resetState();
     return encoder;
 }
 
-QStringDecoder codePageDecoder()
+QStringDecoder &codePageDecoder()
 {
-    QStringDecoder decoder(CodePage);
+    thread_local QStringDecoder decoder(CodePage);
     if (!decoder.isValid())
         throw noCodePage();
+    decoder.resetState();
     return decoder;
 }
 
@@ -426,9 +586,11 @@ class TComponentWriter
 public:
     QByteArray Write(const QObject &component)
     {
-        m_bytes = Signature;
+        // An instrument's record takes about this much; few need to grow it.
+        m_bytes.reserve(1024);
+        writeRaw(Signature);
         writeRecord(component);
-        return m_bytes;
+        return QByteArray(m_bytes.data(), qsizetype(m_bytes.size()));
     }
 
 private:
@@ -437,15 +599,16 @@ private:
     // published properties, then the children the object lists.
     void writeRecord(const QObject &object)
     {
-        writeShortString(QByteArray(object.metaObject()->className()));
-        writeShortString(QByteArray());
+        const TStreamClass &streamClass = TStreamClass::Of(object);
+        writeShortString(object.metaObject()->className());
+        writeShortString({});
         const auto *widget = qobject_cast<const QWidget *>(&object);
         if (widget && !qobject_cast<const TComponent *>(&object))
-            writeWidgetProperties(*widget);
+            writeWidgetProperties(*widget, streamClass);
         else
-            writeProperties(object, QByteArray());
+            writeProperties(object, streamClass.Published, QByteArray());
         writeByte(vaNull);
-        for (const QObject *child : ComponentStream::StreamChildren(object))
+        for (const QObject *child : streamChildren(object, streamClass))
             writeRecord(*child);
         writeByte(vaNull);
     }
@@ -453,8 +616,9 @@ private:
     // A widget that is not a component (a step button, an edit box) has
     // nothing of an instrument's: its place and size go as the four
     // properties every component has, then what our own classes publish
-    // above the toolkit's widget class it derives from.
-    void writeWidgetProperties(const QWidget &widget)
+    // above the toolkit's widget class it derives from (a class that
+    // publishes its bounds again does not get them twice).
+    void writeWidgetProperties(const QWidget &widget, const TStreamClass &streamClass)
     {
         const QRect geometry = widget.geometry();
         const std::pair<const char *, int> bounds[] = {
@@ -463,46 +627,31 @@ private:
             {"Width", geometry.width()},
             {"Height", geometry.height()},
         };
-        // A class that publishes its bounds again does not get them twice.
-        QSet<QByteArray> written;
         for (const auto &[name, value] : bounds) {
             writeName(name);
             writeInteger(value);
-            written.insert(name);
         }
-        writeProperties(widget, QByteArray(), firstOwnProperty(*widget.metaObject()), written);
+        writeProperties(widget, streamClass.OwnAfterBounds, QByteArray());
     }
 
-    void writeProperties(const QObject &object, const QByteArray &path)
+    // `prefix` is the way down to the object: empty, or "Font." and the like.
+    void writeProperties(const QObject &object, const std::vector<const TStreamProperty *> &properties,
+                         const QByteArray &prefix)
     {
-        writeProperties(object, path, firstPublished(object));
+        for (const TStreamProperty *property : properties)
+            if (isStored(object, property->Stored))
+                writeProperty(object, *property, prefix);
     }
 
-    void writeProperties(const QObject &object, const QByteArray &path, int first,
-                         QSet<QByteArray> seen = {})
+    void writeProperty(const QObject &object, const TStreamProperty &streamProperty,
+                       const QByteArray &prefix)
     {
-        const QMetaObject &meta = *object.metaObject();
-        // A name published again by a subclass keeps its base position.
-        for (int i = first; i < meta.propertyCount(); ++i) {
-            const QByteArray name = meta.property(i).name();
-            if (seen.contains(name))
-                continue;
-            seen.insert(name);
-            if (!ComponentStream::IsPropertyStored(object, name.constData()))
-                continue;
-            writeProperty(object, meta.property(meta.indexOfProperty(name.constData())),
-                          path + name);
-        }
-    }
-
-    void writeProperty(const QObject &object, const QMetaProperty &property,
-                       const QByteArray &path)
-    {
-        const TKind kind = kindOf(property);
+        const QMetaProperty &property = streamProperty.Meta;
+        const TKind kind = streamProperty.Kind;
         const QVariant value = property.read(&object);
         if (kind == TKind::Object) {
             if (const auto *sub = value.value<QObject *>())
-                writeProperties(*sub, path + '.');
+                writeProperties(*sub, TStreamClass::Of(*sub).Published, prefix + streamProperty.Name + '.');
             return;
         }
         // What cannot be read back is not written.
@@ -512,18 +661,21 @@ private:
             const QImage image = value.value<QImage>();
             if (image.isNull())
                 return;
+            const QByteArray path = prefix + streamProperty.Name;
             writeName(path + '.' + BitmapData);
             writeBinary(bitmapData(image, path));
             return;
         }
-        writeName(path);
-        writeValue(kind, property, value, path);
+        writeName(prefix, streamProperty.Name);
+        writeValue(streamProperty, value, prefix);
     }
 
-    void writeValue(TKind kind, const QMetaProperty &property, const QVariant &value,
-                    const QByteArray &path)
+    void writeValue(const TStreamProperty &streamProperty, const QVariant &value, const QByteArray &prefix)
     {
-        switch (kind) {
+        const QMetaProperty &property = streamProperty.Meta;
+        // The path only for a message.
+        const auto path = [&] { return prefix + streamProperty.Name; };
+        switch (streamProperty.Kind) {
         case TKind::Integer:
             writeInteger(value.toInt());
             return;
@@ -536,9 +688,16 @@ private:
         case TKind::Text:
             writeString(value.toString());
             return;
-        case TKind::Enumeration:
-            writeEnumeration(property.enumerator(), rawValue(value), path);
+        case TKind::Enumeration: {
+            const qint64 number = rawValue(value);
+            const char *key = property.enumerator().valueToKey(int(number));
+            if (!key)
+                throw EStreamError(QStringLiteral("Property %1 holds %2, which has no name")
+                                       .arg(QString::fromLatin1(path()))
+                                       .arg(number));
+            writeIdent(key);
             return;
+        }
         case TKind::Set:
             writeSet(property.enumerator(), int(rawValue(value)));
             return;
@@ -560,7 +719,7 @@ private:
             break;
         }
         throw EStreamError(QStringLiteral("Property %1 of type %2 cannot be stored")
-                               .arg(QString::fromLatin1(path),
+                               .arg(QString::fromLatin1(path()),
                                     QString::fromLatin1(property.typeName())));
     }
 
@@ -575,23 +734,13 @@ private:
             writeInteger(qint32(value));
     }
 
-    void writeEnumeration(const QMetaEnum &enumerator, qint64 value, const QByteArray &path)
-    {
-        const char *key = enumerator.valueToKey(int(value));
-        if (!key)
-            throw EStreamError(QStringLiteral("Property %1 holds %2, which has no name")
-                                   .arg(QString::fromLatin1(path))
-                                   .arg(value));
-        writeIdent(QByteArray(key));
-    }
-
     void writeSet(const QMetaEnum &enumerator, int value)
     {
         writeByte(vaSet);
         for (int i = 0; i < enumerator.keyCount(); ++i) {
             const int element = enumerator.value(i);
             if (isSingleBit(element) && (value & element) == element)
-                writeShortString(QByteArray(enumerator.key(i)));
+                writeShortString(enumerator.key(i));
         }
         writeByte(0);
     }
@@ -615,24 +764,23 @@ private:
     {
         writeByte(vaExtended);
         const std::array<quint8, 10> bytes = DoubleToExtended(value);
-        m_bytes.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+        m_bytes.append(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     }
 
     void writeString(const QString &text)
     {
-        QStringEncoder encoder = codePageEncoder();
-        const QByteArray bytes = encoder.encode(text);
+        const QByteArray bytes = codePageEncoder().encode(text);
         if (bytes.size() > 255) {
             writeByte(vaLString);
             writeLittleEndian(quint32(bytes.size()), 4);
-            m_bytes.append(bytes);
+            writeRaw(bytes);
         } else {
             writeByte(vaString);
             writeShortString(bytes);
         }
     }
 
-    void writeIdent(const QByteArray &ident)
+    void writeIdent(QByteArrayView ident)
     {
         writeByte(vaIdent);
         writeShortString(ident);
@@ -642,25 +790,35 @@ private:
     {
         writeByte(vaBinary);
         writeLittleEndian(quint32(bytes.size()), 4);
-        m_bytes.append(bytes);
+        writeRaw(bytes);
     }
 
-    void writeName(const QByteArray &path)
+    // A property's path: the way down to its object, then its name.
+    void writeName(QByteArrayView prefix, QByteArrayView name = {})
     {
-        writeShortString(path);
+        writeShortString(prefix, name);
     }
 
-    // A length byte and the characters: names, identifiers and short strings.
-    void writeShortString(const QByteArray &bytes)
+    // A length byte and the characters: names, identifiers and short
+    // strings, the characters given in one piece or two.
+    void writeShortString(QByteArrayView first, QByteArrayView second = {})
     {
-        if (bytes.size() > 255)
+        const qsizetype size = first.size() + second.size();
+        if (size > 255)
             throw EStreamError(QStringLiteral("Name %1... is too long for the stream")
-                                   .arg(QString::fromLatin1(bytes.left(32))));
-        writeByte(quint8(bytes.size()));
-        m_bytes.append(bytes);
+                                   .arg(QString::fromLatin1((first.toByteArray() + second.toByteArray()).left(32))));
+        writeByte(quint8(size));
+        writeRaw(first);
+        writeRaw(second);
     }
 
-    void writeByte(quint8 byte) { m_bytes.append(char(byte)); }
+    void writeRaw(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty())
+            m_bytes.append(bytes.data(), size_t(bytes.size()));
+    }
+
+    void writeByte(quint8 byte) { m_bytes.push_back(char(byte)); }
 
     void writeLittleEndian(quint32 value, int size)
     {
@@ -684,7 +842,8 @@ private:
         return data;
     }
 
-    QByteArray m_bytes;
+    // A plain string grows at the end for much less than a QByteArray does.
+    std::string m_bytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -743,8 +902,9 @@ private:
         component.BeginLoading();
         if (!header.Name.isEmpty())
             object.setObjectName(header.Name);
+        const TStreamClass &streamClass = TStreamClass::Of(object);
         while (const quint8 length = readByte())
-            readProperty(object, readBytes(length));
+            readProperty(object, streamClass, readBytes(length));
         while (const quint8 first = readByte())
             skipChild(first, 1);
         component.Loaded();
@@ -821,15 +981,17 @@ private:
     static constexpr int MaxChildDepth = 16;
 
     // A property entry: the path down through sub-objects, then one value.
-    void readProperty(QObject &root, const QByteArray &path)
+    void readProperty(QObject &root, const TStreamClass &rootClass, const QByteArray &path)
     {
         const QList<QByteArray> segments = path.split('.');
         QObject *target = &root;
         for (qsizetype i = 0; i < segments.size(); ++i) {
-            const QMetaProperty property = findPublished(*target, segments.at(i));
-            if (!property.isValid())
+            const TStreamClass &targetClass = i == 0 ? rootClass : TStreamClass::Of(*target);
+            const TStreamProperty *found = targetClass.Find(segments.at(i));
+            if (!found)
                 throw doesNotExist(path);
-            const TKind kind = kindOf(property);
+            const QMetaProperty &property = found->Meta;
+            const TKind kind = found->Kind;
             const bool last = i == segments.size() - 1;
             if (!last && kind == TKind::Object) {
                 target = property.read(target).value<QObject *>();
@@ -849,7 +1011,7 @@ private:
             if (!property.isWritable())
                 throw EStreamError(
                     QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(path)));
-            const QVariant value = readValue(kind, property, path);
+            const QVariant value = readValue(*found, path);
             checkMeasure(*target, segments.at(i), value, path);
             apply(*target, property, value, path);
         }
@@ -885,10 +1047,10 @@ private:
             throw invalidValue(path);
     }
 
-    QVariant readValue(TKind kind, const QMetaProperty &property, const QByteArray &path)
+    QVariant readValue(const TStreamProperty &property, const QByteArray &path)
     {
         const quint8 tag = readByte();
-        switch (kind) {
+        switch (property.Kind) {
         case TKind::Integer:
             return integerOrThrow(tag, path);
         case TKind::Float:
@@ -902,10 +1064,10 @@ private:
         case TKind::Text:
             return readText(tag, path);
         case TKind::Enumeration:
-            return variantOf(property.metaType(), enumValue(property.enumerator(),
-                                                            identOrThrow(tag, path), path));
+            return variantOf(property.Meta.metaType(),
+                             enumValue(property, identOrThrow(tag, path), path));
         case TKind::Set:
-            return variantOf(property.metaType(), readSet(tag, property.enumerator(), path));
+            return variantOf(property.Meta.metaType(), readSet(tag, property, path));
         case TKind::Color:
             return QVariant::fromValue(
                 ColorFromValue(quint32(namedOrInteger<TColor>(tag, &IdentToColor, path))));
@@ -969,8 +1131,7 @@ private:
             bytes = readBytes(readLength());
         else
             throw invalidValue(path);
-        QStringDecoder decoder = codePageDecoder();
-        return decoder.decode(bytes);
+        return codePageDecoder().decode(bytes);
     }
 
     QByteArray identOrThrow(quint8 tag, const QByteArray &path)
@@ -980,23 +1141,22 @@ private:
         return readBytes(readByte());
     }
 
-    static qint64 enumValue(const QMetaEnum &enumerator, const QByteArray &ident,
+    static qint64 enumValue(const TStreamProperty &property, const QByteArray &ident,
                             const QByteArray &path)
     {
-        const QString wanted = QString::fromLatin1(ident);
-        for (int i = 0; i < enumerator.keyCount(); ++i)
-            if (wanted.compare(QLatin1String(enumerator.key(i)), Qt::CaseInsensitive) == 0)
-                return enumerator.value(i);
-        throw unknownIdent(ident, path);
+        const auto found = property.Idents.constFind(ident.toLower());
+        if (found == property.Idents.constEnd())
+            throw unknownIdent(ident, path);
+        return *found;
     }
 
-    qint64 readSet(quint8 tag, const QMetaEnum &enumerator, const QByteArray &path)
+    qint64 readSet(quint8 tag, const TStreamProperty &property, const QByteArray &path)
     {
         if (tag != vaSet)
             throw invalidValue(path);
         qint64 value = 0;
         while (const quint8 length = readByte())
-            value |= enumValue(enumerator, readBytes(length), path);
+            value |= enumValue(property, readBytes(length), path);
         return value;
     }
 
@@ -1147,39 +1307,12 @@ std::unique_ptr<QObject> ComponentFromBytes(const QByteArray &bytes, const TClas
 
 QObjectList StreamChildren(const QObject &object)
 {
-    QObjectList children;
-    const QMetaObject *meta = object.metaObject();
-    const int index = meta->indexOfMethod("StreamChildren()");
-    if (index < 0)
-        return children;
-    const QMetaMethod method = meta->method(index);
-    if (method.returnMetaType() != QMetaType::fromType<QObjectList>())
-        return children;
-    // Like the stored functions, StreamChildren is const.
-    method.invoke(const_cast<QObject *>(&object), Qt::DirectConnection,
-                  Q_RETURN_ARG(QObjectList, children));
-    children.removeAll(nullptr);
-    return children;
+    return streamChildren(object, TStreamClass::Of(object));
 }
 
 bool IsPropertyStored(const QObject &object, const char *propertyName)
 {
-    const QMetaObject *meta = object.metaObject();
-    const int index = meta->indexOfProperty(propertyName);
-    if (index >= 0 && !meta->property(index).isStored())
-        return false;
-    const QByteArray signature = "is" + QByteArray(propertyName) + "Stored()";
-    const int methodIndex = meta->indexOfMethod(signature.constData());
-    if (methodIndex < 0)
-        return true;
-    const QMetaMethod method = meta->method(methodIndex);
-    if (method.returnMetaType() != QMetaType::fromType<bool>())
-        return true;
-    bool stored = true;
-    // The stored functions are const; invoking needs a plain pointer.
-    method.invoke(const_cast<QObject *>(&object), Qt::DirectConnection,
-                  Q_RETURN_ARG(bool, stored));
-    return stored;
+    return isStored(object, storedRule(*object.metaObject(), QByteArray(propertyName)));
 }
 
 } // namespace ComponentStream

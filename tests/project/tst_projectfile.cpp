@@ -183,6 +183,7 @@ private slots:
     void captions();
     void outputLinkIsStoredAsAPair();
     void inputLinkLists();
+    void storedNamesAreTakenAsTheyAre();
     void roundTripGivesIdenticalBytes();
     void cutAtEveryOffset();
     void damagedStream_data();
@@ -287,18 +288,14 @@ T *TestProjectFile::place(TCRForm *room, int left, int top)
 
 QStandardItem *TestProjectFile::addOutput(const QString &name)
 {
-    m_project->AddOutPut();
-    QStandardItem *entry = m_project->Outputs()->item(m_project->Outputs()->rowCount() - 1);
-    Variables::setName(entry, name);
-    return entry;
+    m_project->AddOutPut(name);
+    return m_project->Outputs()->item(m_project->Outputs()->rowCount() - 1);
 }
 
 QStandardItem *TestProjectFile::addInput(const QString &name)
 {
-    m_project->AddInput();
-    QStandardItem *entry = m_project->Inputs()->item(m_project->Inputs()->rowCount() - 1);
-    Variables::setName(entry, name);
-    return entry;
+    m_project->AddInput(name);
+    return m_project->Inputs()->item(m_project->Inputs()->rowCount() - 1);
 }
 
 QByteArray TestProjectFile::saved()
@@ -579,6 +576,26 @@ void TestProjectFile::inputLinkLists()
     const QByteArray tail = le32(1) + field(QStringLiteral("Never")) + '\x00' + field(QStringLiteral("Emptied"))
         + '\x01' + le32(-1) + le32(-1) + le32(-1);
     QVERIFY(saved().endsWith(tail));
+}
+
+// A file may hold a name twice, or the name a new variable would get: the
+// reader keeps them; only a variable added afterwards looks for a free name.
+void TestProjectFile::storedNamesAreTakenAsTheyAre()
+{
+    for (const char *name : {"Output", "Output"})
+        addOutput(QLatin1String(name));
+    for (const char *name : {"Input1", "Input1", "Input"})
+        addInput(QLatin1String(name));
+    QVERIFY(m_project->SaveProjectTo(path("names.cp")));
+    QVERIFY(m_project->OpenPrjFile(path("names.cp")));
+    QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output"}));
+    QCOMPARE(names(m_project->Inputs()), QStringList({"Input1", "Input1", "Input"}));
+    QCOMPARE(m_project->InValues.size(), size_t(3));
+    QCOMPARE(m_project->OutValues.size(), size_t(2));
+    m_project->AddInput();
+    m_project->AddOutPut();
+    QCOMPARE(names(m_project->Inputs()).last(), QStringLiteral("Input2"));
+    QCOMPARE(names(m_project->Outputs()).last(), QStringLiteral("Output1"));
 }
 
 void TestProjectFile::roundTripGivesIdenticalBytes()
