@@ -73,6 +73,9 @@ public:
     void FileStreamsFree();
     bool FilesVarInit();
     void FileVarFree();
+    // Lays the input slots out after InFiles when that changed, and points
+    // every instrument holding a slot that moved at its new place.
+    void ArrangeInputSlots();
     void UpdateInFiles();
     void UpdateInFilesVar();
     void UpdateOutFiles();
