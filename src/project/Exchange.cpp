@@ -105,8 +105,10 @@ bool WriteOutputOnce(TExchange &main, TProject &project, size_t k)
     const TFileDescription *description = DescriptionOf(main.OutFiles, handle, k);
     QFile file(handle.FilePath);
     // A file that cannot be opened is simply not written this time.
-    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite))
-        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues);
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
+        std::vector<double> buffer;
+        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues, buffer);
+    }
     return true;
 }
 
@@ -326,7 +328,7 @@ void TExchange::WriteOutputStreams(bool all)
         if (!handle.File || !description)
             continue;
         if ((m_lookForReplacements && FollowReplacement(handle, QIODevice::ReadWrite)) || all)
-            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues);
+            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues, m_outputBuffer);
     }
 }
 

@@ -106,6 +106,8 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
+    // Where stream mode puts each output file's bytes together.
+    std::vector<double> m_outputBuffer;
     QElapsedTimer m_replacementClock;
     // Whether this tick looks for replaced files.
     bool m_lookForReplacements = true;

@@ -43,15 +43,18 @@ public:
     {
     }
 
-    // The slot a variable number names, or nullptr for a number that names
-    // none. A negative number turns into one above every nameable slot, so
-    // one comparison rejects both kinds.
+    // The slot a variable number names; a zero for a number that names none
+    // or an output linked to nothing, so that the loop has no branch to
+    // mispredict. A negative number turns into one above every nameable
+    // slot, so one comparison rejects both kinds.
     const double *operator[](qint32 number) const
     {
-        return quint32(number) < m_count ? m_data[quint32(number)] : nullptr;
+        const double *slot = quint32(number) < m_count ? m_data[quint32(number)] : nullptr;
+        return slot ? slot : &Zero;
     }
 
 private:
+    static constexpr double Zero = 0.0;
     double *const *m_data;
     quint32 m_count;
 };
@@ -193,21 +196,19 @@ void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k)
     valueSlots.Received(k, std::max<qint64>(got, 0));
 }
 
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots)
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots, std::vector<double> &buffer)
 {
     const qsizetype n = vars.size();
     // The values go at an aligned place of the buffer, the count just before
     // them: a value split across cache lines costs more than the copy.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(ValueSize + n * ValueSize));
-    char *values = buffer.get() + ValueSize;
+    buffer.resize(size_t(1 + n));
+    char *values = reinterpret_cast<char *>(buffer.data() + 1);
     char *data = values - CountSize;
     qToLittleEndian<qint32>(qint32(vars.size()), data);
     const qint32 *numbers = vars.constData();
     const TSlotView slotOf(valueSlots);
-    for (qsizetype j = 0; j < n; ++j) {
-        const double *slot = slotOf[numbers[j]];
-        ToFile(slot ? *slot : 0.0, values + j * ValueSize);
-    }
+    for (qsizetype j = 0; j < n; ++j)
+        ToFile(*slotOf[numbers[j]], values + j * ValueSize);
     WriteAt(file, 0, data, CountSize + n * ValueSize);
 }
 

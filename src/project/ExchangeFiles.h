@@ -172,8 +172,11 @@ void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k);
 
 // Writes the count and the values from offset 0. An output that names no
 // variable or is linked to no instrument is written as 0.0, so it still
-// takes its 8 bytes. The file is never shortened.
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots);
+// takes its 8 bytes. The file is never shortened. The bytes are put together
+// in `buffer`, which callers keep from file to file so that a tick allocates
+// nothing.
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots,
+                  std::vector<double> &buffer);
 
 // The layout the station writes: the file's own count, then at least the
 // 4 + 8 * count bytes of its values (older values may follow, since no
