@@ -64,7 +64,7 @@ struct TRig
             exchange.InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
             exchange.OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
             for (int j = 0; j < VariablesPerFile; ++j) {
-                Project->InValues.push_back(std::make_unique<double>(0.0));
+                Project->InValues.Append();
                 Project->OutValues.push_back(&ControlSlots[Project->OutValues.size()]);
             }
         }

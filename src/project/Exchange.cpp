@@ -89,7 +89,8 @@ bool ReadInputOnce(TExchange &main, TProject &project, size_t k)
     QFile file(handle.FilePath);
     // A file that cannot be opened is simply not read this time.
     if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        ExchangeFiles::ReadInputs(file, description->Vars, project.InValues);
+        main.ArrangeInputSlots();
+        ExchangeFiles::ReadInputs(file, project.InValues, k);
         // The simulation program has always seen the file held open briefly after a read.
         QThread::msleep(DosReadPause);
     }
@@ -104,8 +105,10 @@ bool WriteOutputOnce(TExchange &main, TProject &project, size_t k)
     const TFileDescription *description = DescriptionOf(main.OutFiles, handle, k);
     QFile file(handle.FilePath);
     // A file that cannot be opened is simply not written this time.
-    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite))
-        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues);
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
+        std::vector<double> buffer;
+        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues, buffer);
+    }
     return true;
 }
 
@@ -285,8 +288,22 @@ void TExchange::FileVarFree()
 // ---------------------------------------------------------------------------
 // Moving the values
 
+void TExchange::ArrangeInputSlots()
+{
+    const std::optional<ExchangeFiles::TInputSlots::TMoves> moves = m_project.InValues.Arrange(InFiles);
+    if (!moves)
+        return;
+    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
+        TCRForm *room = m_project.Rooms[r].data();
+        for (int i = 0; room && i < room->InstrumentCount(); ++i)
+            if (TBaseIndicator *instrument = room->Instrument(i); instrument && instrument->ValueSlot())
+                instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
+    }
+}
+
 void TExchange::UpdateInFiles()
 {
+    ArrangeInputSlots();
     for (size_t k = 0; k < InHandles.size(); ++k) {
         THandle &handle = InHandles[k];
         const TFileDescription *description = DescriptionOf(InFiles, handle, k);
@@ -294,7 +311,7 @@ void TExchange::UpdateInFiles()
             continue;
         if (m_lookForReplacements)
             FollowReplacement(handle, QIODevice::ReadOnly);
-        ExchangeFiles::ReadInputs(*handle.File, description->Vars, m_project.InValues);
+        ExchangeFiles::ReadInputs(*handle.File, m_project.InValues, k);
     }
 }
 
@@ -311,7 +328,7 @@ void TExchange::WriteOutputStreams(bool all)
         if (!handle.File || !description)
             continue;
         if ((m_lookForReplacements && FollowReplacement(handle, QIODevice::ReadWrite)) || all)
-            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues);
+            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues, m_outputBuffer);
     }
 }
 

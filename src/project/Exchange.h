@@ -73,6 +73,9 @@ public:
     void FileStreamsFree();
     bool FilesVarInit();
     void FileVarFree();
+    // Lays the input slots out after InFiles when that changed, and points
+    // every instrument holding a slot that moved at its new place.
+    void ArrangeInputSlots();
     void UpdateInFiles();
     void UpdateInFilesVar();
     void UpdateOutFiles();
@@ -103,6 +106,8 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
+    // Where stream mode puts each output file's bytes together.
+    std::vector<double> m_outputBuffer;
     QElapsedTimer m_replacementClock;
     // Whether this tick looks for replaced files.
     bool m_lookForReplacements = true;

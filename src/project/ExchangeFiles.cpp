@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -25,52 +26,36 @@ namespace {
 
 constexpr double LegacyValue = 0.5;
 
-double FromFile(const char *bytes)
-{
-    return std::bit_cast<double>(qFromLittleEndian<quint64>(bytes));
-}
-
 void ToFile(double value, char *bytes)
 {
     qToLittleEndian<quint64>(std::bit_cast<quint64>(value), bytes);
 }
 
-// A value cut by the end of the file: the bytes that are there replace the
-// low-order bytes of the slot (the file is little-endian), the rest stay.
-double WithLeadingBytes(double old, const char *bytes, qint64 present)
-{
-    char merged[ValueSize];
-    ToFile(old, merged);
-    std::memcpy(merged, bytes, size_t(present));
-    return FromFile(merged);
-}
-
-// The slots as a plain array for the value loops: a store through a char or
-// double pointer might, for all the compiler knows, change the vector, which
+// The output slots as a plain array for the value loop: a store through a
+// char pointer might, for all the compiler knows, change the vector, which
 // it would then read again at every value.
-template<typename TSlot>
 class TSlotView
 {
 public:
-    explicit TSlotView(const std::vector<TSlot> &valueSlots)
+    explicit TSlotView(const TOutputSlots &valueSlots)
         : m_data(valueSlots.data())
         , m_count(quint32(std::min<size_t>(valueSlots.size(), size_t(std::numeric_limits<qint32>::max()) + 1)))
     {
     }
 
-    // The slot a variable number names, or nullptr for a number that names
-    // none. A negative number turns into one above every nameable slot, so
-    // one comparison rejects both kinds.
-    double *operator[](qint32 number) const
+    // The slot a variable number names; a zero for a number that names none
+    // or an output linked to nothing, so that the loop has no branch to
+    // mispredict. A negative number turns into one above every nameable
+    // slot, so one comparison rejects both kinds.
+    const double *operator[](qint32 number) const
     {
-        return quint32(number) < m_count ? SlotPointer(m_data[quint32(number)]) : nullptr;
+        const double *slot = quint32(number) < m_count ? m_data[quint32(number)] : nullptr;
+        return slot ? slot : &Zero;
     }
 
 private:
-    static double *SlotPointer(const std::unique_ptr<double> &slot) { return slot.get(); }
-    static double *SlotPointer(double *slot) { return slot; }
-
-    const TSlot *m_data;
+    static constexpr double Zero = 0.0;
+    double *const *m_data;
     quint32 m_count;
 };
 
@@ -198,40 +183,32 @@ std::optional<TFileId> IdOf(const QByteArray &nativePath)
     return std::nullopt;
 }
 
-void ReadInputs(QFile &file, const QList<qint32> &vars, TInputSlots &valueSlots)
+// The slots hold the file's bytes as they are: the file is little-endian,
+// and a value cut by the end of the file keeps the high-order bytes it had.
+static_assert(std::endian::native == std::endian::little, "exchange files are read straight into the slots");
+
+void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k)
 {
-    const qsizetype n = vars.size();
-    if (n == 0)
+    const std::span<double> values = valueSlots.FileValues(k);
+    if (values.empty())
         return;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(n * ValueSize));
-    const char *data = buffer.get();
-    const qint64 got = std::max<qint64>(ReadAt(file, CountSize, buffer.get(), n * ValueSize), 0);
-    const qint32 *numbers = vars.constData();
-    const TSlotView slotOf(valueSlots);
-    const qsizetype whole = qsizetype(got / ValueSize);
-    for (qsizetype j = 0; j < whole; ++j)
-        if (double *slot = slotOf[numbers[j]])
-            *slot = FromFile(data + j * ValueSize);
-    if (whole < n && got > whole * ValueSize)
-        if (double *slot = slotOf[numbers[whole]])
-            *slot = WithLeadingBytes(*slot, data + whole * ValueSize, got - whole * ValueSize);
+    const qint64 got = ReadAt(file, CountSize, reinterpret_cast<char *>(values.data()), qint64(values.size_bytes()));
+    valueSlots.Received(k, std::max<qint64>(got, 0));
 }
 
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots)
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots, std::vector<double> &buffer)
 {
     const qsizetype n = vars.size();
     // The values go at an aligned place of the buffer, the count just before
     // them: a value split across cache lines costs more than the copy.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(ValueSize + n * ValueSize));
-    char *values = buffer.get() + ValueSize;
+    buffer.resize(size_t(1 + n));
+    char *values = reinterpret_cast<char *>(buffer.data() + 1);
     char *data = values - CountSize;
     qToLittleEndian<qint32>(qint32(vars.size()), data);
     const qint32 *numbers = vars.constData();
     const TSlotView slotOf(valueSlots);
-    for (qsizetype j = 0; j < n; ++j) {
-        const double *slot = slotOf[numbers[j]];
-        ToFile(slot ? *slot : 0.0, values + j * ValueSize);
-    }
+    for (qsizetype j = 0; j < n; ++j)
+        ToFile(*slotOf[numbers[j]], values + j * ValueSize);
     WriteAt(file, 0, data, CountSize + n * ValueSize);
 }
 
@@ -272,6 +249,134 @@ bool CreateEmptyIfMissing(const QString &path)
         return true;
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+// ---------------------------------------------------------------------------
+// The input slots
+
+double *TInputSlots::TMoves::Relinked(double *slot) const
+{
+    const auto found = std::ranges::lower_bound(m_moves, slot, std::less<>(), &TMove::first);
+    return found != m_moves.end() && found->first == slot ? found->second : slot;
+}
+
+void TInputSlots::Append(double value)
+{
+    m_added.push_back(value);
+    m_slots.push_back(&m_added.back());
+    m_arranged = false;
+}
+
+void TInputSlots::Remove(size_t number)
+{
+    if (number >= m_slots.size())
+        return;
+    m_removed.push_back(m_slots[number]);
+    m_slots.erase(m_slots.begin() + std::ptrdiff_t(number));
+    m_arranged = false;
+}
+
+void TInputSlots::clear()
+{
+    m_slots.clear();
+    m_block.reset();
+    m_files.clear();
+    m_arrangedFor.clear();
+    m_arranged = false;
+    m_added.clear();
+    m_removed.clear();
+}
+
+std::optional<TInputSlots::TMoves> TInputSlots::Arrange(const QList<TFileDescription> &files)
+{
+    if (m_arranged && files == m_arrangedFor) {
+        // Equal lists that no longer share their data (a copy made on a
+        // write that changed nothing) share it again, so that the next
+        // comparison is as quick.
+        m_arrangedFor = files;
+        return std::nullopt;
+    }
+    // Each variable's slot goes to the last place that holds it, or after
+    // all the files' places when none does.
+    const size_t count = m_slots.size();
+    constexpr size_t Nowhere = std::numeric_limits<size_t>::max();
+    std::vector<size_t> home(count, Nowhere);
+    size_t places = 0;
+    for (const TFileDescription &file : files)
+        for (const qint32 number : file.Vars) {
+            if (quint32(number) < count)
+                home[quint32(number)] = places;
+            ++places;
+        }
+    for (size_t &place : home)
+        if (place == Nowhere)
+            place = places++;
+
+    std::vector<TFile> layout;
+    layout.reserve(size_t(files.size()));
+    size_t first = 0;
+    for (const TFileDescription &file : files) {
+        TFile placed{first, size_t(file.Vars.size()), {}};
+        for (size_t j = 0; j < placed.Count; ++j) {
+            const quint32 number = quint32(file.Vars[qsizetype(j)]);
+            if (number < count && home[number] != first + j)
+                placed.Copies.push_back({j, home[number]});
+        }
+        first += placed.Count;
+        layout.push_back(std::move(placed));
+    }
+
+    auto block = std::make_unique<double[]>(places);
+    TMoves moves;
+    moves.m_moves.reserve(count + m_removed.size());
+    for (size_t n = 0; n < count; ++n) {
+        double *slot = &block[home[n]];
+        *slot = *m_slots[n];
+        moves.m_moves.emplace_back(m_slots[n], slot);
+        m_slots[n] = slot;
+    }
+    for (const double *removed : m_removed)
+        moves.m_moves.emplace_back(removed, nullptr);
+    std::ranges::sort(moves.m_moves, std::less<>(), &TMoves::TMove::first);
+    moves.m_block = std::exchange(m_block, std::move(block));
+    moves.m_added = std::exchange(m_added, {});
+    m_removed.clear();
+    m_files = std::move(layout);
+    m_arrangedFor = files;
+    m_arranged = true;
+    return moves;
+}
+
+std::span<double> TInputSlots::FileValues(size_t k) const
+{
+    if (k >= m_files.size())
+        return {};
+    return {m_block.get() + m_files[k].First, m_files[k].Count};
+}
+
+void TInputSlots::Received(size_t k, qint64 bytes)
+{
+    if (k >= m_files.size())
+        return;
+    const TFile &file = m_files[k];
+    // How many bytes of the value at a place of the file the read brought.
+    const auto present = [bytes](size_t position) {
+        return size_t(std::clamp<qint64>(bytes - qint64(position) * ValueSize, 0, ValueSize));
+    };
+    const char *values = reinterpret_cast<const char *>(m_block.get() + file.First);
+    for (const TCopy &copy : file.Copies) {
+        const size_t brought = present(copy.Position);
+        // The copies go in file order: none after this one was read either.
+        if (brought == 0)
+            break;
+        // A slot later in the same file got its own value, or part of it,
+        // from the read itself; the place copied leaves that part alone.
+        const size_t homePosition = copy.Home - file.First;
+        const size_t own = homePosition < file.Count ? present(homePosition) : 0;
+        if (own < brought)
+            std::memcpy(reinterpret_cast<char *>(&m_block[copy.Home]) + own,
+                        values + copy.Position * ValueSize + own, brought - own);
+    }
 }
 
 } // namespace ExchangeFiles

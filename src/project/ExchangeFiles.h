@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Types.h"
+
 #include <QIODevice>
 #include <QList>
 #include <QtGlobal>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 class QByteArray;
@@ -21,8 +26,115 @@ namespace ExchangeFiles {
 constexpr qint64 CountSize = 4;
 constexpr qint64 ValueSize = 8;
 
-using TInputSlots = std::vector<std::unique_ptr<double>>;
 using TOutputSlots = std::vector<double *>;
+
+// The inputs' value slots. An instrument reads its input through a pointer
+// to the input's slot, and every exchange tick fills the slots from the
+// input files; so the slots of an input file's variables lie side by side in
+// the file's order, and the tick reads the file's values straight into them.
+// A variable that the files hold in several places has its slot at the last
+// of them, since the last value read is the one a tick leaves; the other
+// places are read beside it and copied over. A number that names no
+// variable is read into a place that nobody reads.
+//
+// The places follow the file list, so a new list (or an input that came or
+// went) needs a new arrangement. Until Arrange makes it, no slot moves: a
+// new input gets a slot beside the arrangement, and a removed input's slot
+// stays until then. When Arrange moves the slots, it hands back the moves,
+// and whoever gave an address out points it at the new place then.
+class TInputSlots
+{
+public:
+    // An input's slot as callers hold it: its address, and the value there.
+    class TSlot
+    {
+    public:
+        explicit TSlot(double *slot)
+            : m_slot(slot)
+        {
+        }
+        double *get() const { return m_slot; }
+        double &operator*() const { return *m_slot; }
+
+    private:
+        double *m_slot;
+    };
+
+    // What became of the addresses of before an Arrange. It keeps the slots
+    // of before until it goes, so that an instrument still pointing there
+    // reads nothing freed until it is pointed at its new slot.
+    class TMoves
+    {
+    public:
+        // The slot of the same input now, nullptr for the slot of an input
+        // removed since, and any other address as it is.
+        double *Relinked(double *slot) const;
+
+    private:
+        friend class TInputSlots;
+        // Old address and new one, in the order of the old addresses.
+        using TMove = std::pair<const double *, double *>;
+        std::vector<TMove> m_moves;
+        std::unique_ptr<double[]> m_block;
+        std::deque<double> m_added;
+    };
+
+    TInputSlots() = default;
+    TInputSlots(const TInputSlots &) = delete;
+    TInputSlots &operator=(const TInputSlots &) = delete;
+
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    TSlot operator[](size_t number) const { return TSlot(m_slots[number]); }
+    TSlot at(size_t number) const { return TSlot(m_slots.at(number)); }
+    TSlot back() const { return TSlot(m_slots.back()); }
+
+    // A new input at the end, holding `value`.
+    void Append(double value = 0.0);
+    // Input `number` goes; the later ones take the number below theirs.
+    void Remove(size_t number);
+    // Every input goes, its slot with it.
+    void clear();
+
+    // Lays the slots out after `files`, unless they are laid out after them
+    // already and no input came or went since: then nothing moves, and the
+    // check costs one comparison of lists that share their data.
+    std::optional<TMoves> Arrange(const QList<TFileDescription> &files);
+
+    // The places of the values of file k of the arrangement, in file order;
+    // none for a file it does not have.
+    std::span<double> FileValues(size_t k) const;
+    // The read of file k brought `bytes` bytes of values into its places:
+    // the variables whose slot lies elsewhere get theirs.
+    void Received(size_t k, qint64 bytes);
+
+private:
+    // A place of a file whose variable's slot lies elsewhere.
+    struct TCopy
+    {
+        size_t Position;  // in the file
+        size_t Home;      // in the block
+    };
+    struct TFile
+    {
+        size_t First = 0;  // in the block
+        size_t Count = 0;
+        std::vector<TCopy> Copies;  // in file order
+    };
+
+    // Input number -> its slot.
+    std::vector<double *> m_slots;
+    // The arrangement: the files' places one after another, then the slots
+    // of the inputs that no file holds.
+    std::unique_ptr<double[]> m_block;
+    std::vector<TFile> m_files;
+    QList<TFileDescription> m_arrangedFor;
+    bool m_arranged = false;
+    // Since the arrangement: slots of new inputs (a deque never moves what
+    // it holds), and those of removed inputs.
+    std::deque<double> m_added;
+    std::vector<const double *> m_removed;
+};
 
 // Opens a file that is already there and is a regular file. QFile would
 // create a missing file for any write mode and empties it for WriteOnly,
@@ -52,16 +164,19 @@ TFileId IdOf(const QFile &file);
 // every tick.
 std::optional<TFileId> IdOf(const QByteArray &nativePath);
 
-// Reads the values of an input file into the slots its numbers name. A
-// number that names no slot is passed over with its 8 bytes, so the values
-// after it stay where the file has them; a value cut by the end of the file
-// receives the bytes that are there.
-void ReadInputs(QFile &file, const QList<qint32> &vars, TInputSlots &valueSlots);
+// Reads the values of input file k of the slots' arrangement into the slots
+// its numbers name. A number that names no slot is passed over with its 8
+// bytes, so the values after it stay where the file has them; a value cut by
+// the end of the file receives the bytes that are there.
+void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k);
 
 // Writes the count and the values from offset 0. An output that names no
 // variable or is linked to no instrument is written as 0.0, so it still
-// takes its 8 bytes. The file is never shortened.
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots);
+// takes its 8 bytes. The file is never shortened. The bytes are put together
+// in `buffer`, which callers keep from file to file so that a tick allocates
+// nothing.
+void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots,
+                  std::vector<double> &buffer);
 
 // The layout the station writes: the file's own count, then at least the
 // 4 + 8 * count bytes of its values (older values may follow, since no

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeFiles.h"
 #include "Types.h"
 #include "rooms/RoomHost.h"
 #include "toolkit/ComponentStream.h"
@@ -53,9 +54,10 @@ public:
     // True while a project file is read: instruments bring their links with them.
     bool Loading = false;
 
-    // Value slots: InValues[i] is input i's own slot; OutValues[i] refers to
-    // the slot of the control instrument linked to output i, or is null.
-    std::vector<std::unique_ptr<double>> InValues;
+    // Value slots: InValues[i] is input i's own slot, laid out after the
+    // input files by the exchange; OutValues[i] refers to the slot of the
+    // control instrument linked to output i, or is null.
+    ExchangeFiles::TInputSlots InValues;
     std::vector<double *> OutValues;
 
     QStandardItemModel *Tree() const { return m_tree; }

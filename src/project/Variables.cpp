@@ -166,7 +166,7 @@ void TProject::AddInput(const QString &name)
 {
     QStandardItem *entry = AppendEntry(m_inputs, name);
     setSubItems(entry, {NewVariableSubItem});
-    InValues.push_back(std::make_unique<double>(0.0));
+    InValues.Append();
 }
 
 void TProject::AddOutPut(const QString &name)
@@ -227,8 +227,8 @@ void TProject::DeleteVariable(QStandardItem *variable)
     FreeIndicator(variable, kind);
     DeleteVarFromFile(variable, kind);
     const size_t number = size_t(Number(variable));
-    if (kind == InputKind && number < InValues.size())
-        InValues.erase(InValues.begin() + std::ptrdiff_t(number));
+    if (kind == InputKind)
+        InValues.Remove(number);
     else if (kind == OutputKind && number < OutValues.size())
         OutValues.erase(OutValues.begin() + std::ptrdiff_t(number));
     list->removeRow(int(number));

@@ -193,6 +193,10 @@ private slots:
     void dosLoopSurvivesWhatEventsDo();
     void listsChangedWhileRunning();
     void unknownInputNumbersKeepTheOthersInPlace();
+    void inputInSeveralPlacesTakesTheLastValueRead_data();
+    void inputInSeveralPlacesTakesTheLastValueRead();
+    void displayFollowsItsInputThroughNewLayouts_data();
+    void displayFollowsItsInputThroughNewLayouts();
     void outputsWithoutAValueTakeTheirEightBytes_data();
     void outputsWithoutAValueTakeTheirEightBytes();
     void defaultExchangeFile_data();
@@ -1007,6 +1011,117 @@ void TestExchange::unknownInputNumbersKeepTheOthersInPlace()
     QVERIFY(!m_exchange->ExchangeBusy);
     QCOMPARE(*m_project->InValues[size_t(first)], 1.0);
     QCOMPARE(*m_project->InValues[size_t(second)], 4.0);
+}
+
+void TestExchange::inputInSeveralPlacesTakesTheLastValueRead_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::addColumn<QList<QList<qint32>>>("vars");
+    QTest::addColumn<QList<QByteArray>>("contents");
+    QTest::addColumn<QByteArray>("expected");  // input 0, as the file's bytes
+    const QByteArray one = valueBytes(1.0);
+    const QByteArray two = valueBytes(2.0);
+    const QByteArray other = valueBytes(-3.5);  // input 1
+    const QByteArray count = exchangeBytes({}).left(4);
+    const QList<QList<qint32>> oneFile{{0, 1, 0}};
+    const QList<QList<qint32>> twoFiles{{0}, {1, 0}};
+    for (bool dosMode : {false, true}) {
+        const auto row = [dosMode](const char *name, const QList<QList<qint32>> &vars,
+                                   const QList<QByteArray> &contents, const QByteArray &expected) {
+            const QByteArray mode = dosMode ? "Dos Mode, " : "stream, ";
+            QTest::newRow((mode + name).constData()) << dosMode << vars << contents << expected;
+        };
+        row("twice in one file", oneFile, {count + one + other + two}, two);
+        row("the file missing its second place", oneFile, {count + one + other}, one);
+        // The bytes there replace the low-order bytes of the value read before.
+        row("the file cut inside its second place", oneFile, {count + one + other + "\x33"},
+            "\x33" + one.mid(1));
+        row("in two files", twoFiles, {count + one, count + other + two}, two);
+        row("the later file too short", twoFiles, {count + one, count + other}, one);
+        row("the later file cut inside it", twoFiles, {count + one, count + other + "\x11\x22"},
+            "\x11\x22" + one.mid(2));
+    }
+}
+
+void TestExchange::inputInSeveralPlacesTakesTheLastValueRead()
+{
+    QFETCH(bool, dosMode);
+    QFETCH(QList<QList<qint32>>, vars);
+    QFETCH(QList<QByteArray>, contents);
+    QFETCH(QByteArray, expected);
+    m_exchange->DosMode = dosMode;
+    addInput(7.0);
+    addInput(7.0);
+    for (qsizetype k = 0; k < vars.size(); ++k) {
+        const QString file = path(QStringLiteral("in%1.dat").arg(k));
+        writeFile(file, contents[k]);
+        m_exchange->InFiles.append({file, vars[k]});
+    }
+    TIndicatorLabel *label = addLabel(addRoom(), 0);
+
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
+
+    QCOMPARE(bitsOf(*m_project->InValues[0]), qFromLittleEndian<quint64>(expected.constData()));
+    QCOMPARE(bitsOf(label->Current()), bitsOf(*m_project->InValues[0]));
+    QCOMPARE(*m_project->InValues[1], -3.5);
+}
+
+void TestExchange::displayFollowsItsInputThroughNewLayouts_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::addColumn<QString>("change");
+    for (bool dosMode : {false, true})
+        for (const char *change : {"input added in front", "input before it deleted", "places reordered", "file added"})
+            QTest::newRow(((dosMode ? "Dos Mode, " : "stream, ") + QByteArray(change)).constData())
+                << dosMode << QString::fromLatin1(change);
+}
+
+// The layout of the slots follows the input files and the inputs; whenever
+// it changes while the exchange runs, the display linked to an input must
+// go on reading that input's slot, and the file's value must land there.
+void TestExchange::displayFollowsItsInputThroughNewLayouts()
+{
+    QFETCH(bool, dosMode);
+    QFETCH(QString, change);
+    m_exchange->DosMode = dosMode;
+    const int first = addInput();
+    const int shown = addInput();
+    const int third = addInput();
+    writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0}));
+    writeFile(path("more.dat"), exchangeBytes({}));
+    m_exchange->InFiles = {{path("in.dat"), {first, shown, third}}, {path("more.dat"), {}}};
+    TIndicatorLabel *label = addLabel(addRoom(), shown);
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
+    QCOMPARE(label->Current(), 2.0);
+
+    int number = shown;
+    if (change == QLatin1String("input added in front")) {
+        const int added = addInput();
+        m_exchange->InFiles[0].Vars = {added, first, shown, third};
+        writeFile(path("in.dat"), exchangeBytes({10.0, 11.0, 12.0, 13.0}));
+    } else if (change == QLatin1String("input before it deleted")) {
+        m_project->DeleteVariable(m_project->Inputs()->item(first));
+        number = shown - 1;
+        QCOMPARE(m_exchange->InFiles[0].Vars, (QList<qint32>{number, number + 1}));
+        writeFile(path("in.dat"), exchangeBytes({12.0, 13.0}));
+    } else if (change == QLatin1String("places reordered")) {
+        m_exchange->InFiles[0].Vars = {shown, third, first};
+        writeFile(path("in.dat"), exchangeBytes({12.0, 13.0, 11.0}));
+    } else {
+        // A file that the start opened, now holding the input as well: its place is the later one.
+        m_exchange->InFiles[1].Vars = {third, shown};
+        writeFile(path("more.dat"), exchangeBytes({13.0, 12.0}));
+    }
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
+
+    QCOMPARE(label->ValueSlot(), m_project->InValues[size_t(number)].get());
+    QCOMPARE(*m_project->InValues[size_t(number)], 12.0);
+    QCOMPARE(label->Current(), 12.0);
 }
 
 void TestExchange::outputsWithoutAValueTakeTheirEightBytes_data()
