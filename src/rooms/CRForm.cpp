@@ -211,7 +211,15 @@ void TCRForm::setStatus(int panel, const QString &text)
 
 void TCRForm::showCount()
 {
-    setStatus(1, QString::number(InstrumentCount()));
+    // Once the events of the moment are over: a room filled from a file
+    // would otherwise set its label (and queue its repaint) per instrument.
+    if (m_countPending)
+        return;
+    m_countPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_countPending = false;
+        setStatus(1, QString::number(InstrumentCount()));
+    }, Qt::QueuedConnection);
 }
 
 int TCRForm::RoomNumber() const

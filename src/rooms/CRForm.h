@@ -206,6 +206,7 @@ private:
     bool m_pressed = false;
     bool m_placingPress = false;
     bool m_retakingClipped = false;
+    bool m_countPending = false;
     // Last: it hands the instruments back as it goes.
     std::unique_ptr<TRoomPicture> m_picture;
 };

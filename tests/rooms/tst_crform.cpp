@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -370,6 +372,10 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     placeLabel(QPoint(10, 10));
     placeLabel(QPoint(10, 60));
     placeLabel(QPoint(10, 110));
+    // The status bar's second panel counts the room's instruments.
+    const QList<QLabel *> panels = m_room->statusBar()->findChildren<QLabel *>();
+    QCOMPARE(panels.size(), 2);
+    QTRY_COMPARE(panels[1]->text(), QStringLiteral("3"));
     QWidget *client = m_room->Client();
     press(client, QPoint(40, 65));
     release(client, QPoint(40, 65));
@@ -383,6 +389,7 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     QCOMPARE(m_room->Resizer(1).Bounds, last->BoundsRect());
     QCOMPARE(m_room->SelectedIndex, 0);
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 2);
+    QTRY_COMPARE(panels[1]->text(), QStringLiteral("2"));
     QCOMPARE(m_room->Client()->Image().pixel(40, 65), rgbOf(m_room->Color()));
     // A press where the deleted frame was hits nothing.
     press(client, QPoint(40, 65));
