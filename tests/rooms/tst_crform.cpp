@@ -2,6 +2,7 @@
 #include "instruments/BaseIndicator.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
+#include "rooms/InstrumentKinds.h"
 #include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QStatusBar>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +81,8 @@ private slots:
     void backgroundColourInvertsTheGrid();
     void controlModeShowsTheLiveInstruments();
     void editModeFramesShowTheLastPicture();
+    void roomPictureShowsEveryKindAsItDraws_data();
+    void roomPictureShowsEveryKindAsItDraws();
     void deleteRemovesInstrumentFrameAndNode();
     void clippedFrameIsCapturedAgainOnResize();
     void closingAsks_data();
@@ -395,6 +399,46 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     press(client, QPoint(40, 65));
     QVERIFY(!m_room->Moving && !m_room->Sizing);
     release(client, QPoint(40, 65));
+}
+
+void TestCRForm::roomPictureShowsEveryKindAsItDraws_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const TInstrumentKind &kind : InstrumentKinds())
+        if (kind.Create)
+            QTest::newRow(kind.ClassName) << kind.Tag;
+}
+
+void TestCRForm::roomPictureShowsEveryKindAsItDraws()
+{
+    // Two of a kind, the second over the first's corner, and a value change
+    // for both: the room shows exactly what each draws, the upper on top,
+    // whether it composes them or they are widgets of their own.
+    QFETCH(int, kind);
+    std::unique_ptr<TBaseIndicator> lower = CreateInstrumentOfKind(kind);
+    std::unique_ptr<TBaseIndicator> upper = CreateInstrumentOfKind(kind);
+    QVERIFY(lower && upper);
+    TBaseIndicator *below = lower.get();
+    TBaseIndicator *above = upper.get();
+    below->setBoundsRect(Bounds(10, 10, below->Width(), below->Height()));
+    above->setBoundsRect(Bounds(10 + below->Width() / 2, 10 + below->Height() / 2, above->Width(), above->Height()));
+    m_room->resize(below->Width() * 2 + 60, below->Height() * 2 + 120);
+    m_room->InsertIndicator(std::move(lower));
+    m_room->InsertIndicator(std::move(upper));
+    m_room->Control1Click();
+    QCoreApplication::processEvents();
+    below->WriteCurrent(below->Current() + 1);
+    above->WriteCurrent(above->Current() + 1);
+    QCoreApplication::processEvents();
+
+    const QImage shown = m_room->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected = shown.copy();
+    {
+        QPainter painter(&expected);
+        painter.drawImage(below->pos(), below->grab().toImage());
+        painter.drawImage(above->pos(), above->grab().toImage());
+    }
+    QCOMPARE(shown, expected);
 }
 
 void TestCRForm::editModeFramesShowTheLastPicture()
