@@ -1,6 +1,7 @@
 #include "InstrumentKinds.h"
 
 #include "instruments/ControlKey.h"
+#include "instruments/ControlWatch.h"
 #include "instruments/Edit.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
@@ -24,6 +25,12 @@ std::unique_ptr<TBaseIndicator> Make()
 
 // The track bar's step buttons: read back and discarded, never created here.
 void TrackBarParts(TClassRegistry &classes)
+{
+    classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
+}
+
+// The dial control's step buttons: read back and discarded, never created here.
+void ControlWatchParts(TClassRegistry &classes)
 {
     classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
 }
@@ -54,7 +61,7 @@ const QList<TInstrumentKind> Kinds = {
     {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr},
     {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts},
     {6, "TIndicatorEdit", "Числовой ввод", K::ControlToolBar, "edit", 9, &TIndicatorEdit::staticMetaObject, Make<TIndicatorEdit>, EditParts},
-    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, nullptr, nullptr, nullptr},
+    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, &TControlWatch::staticMetaObject, Make<TControlWatch>, ControlWatchParts},
 };
 
 } // namespace
