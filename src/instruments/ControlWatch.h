@@ -6,6 +6,7 @@
 #include <QObjectList>
 
 #include <optional>
+#include <utility>
 
 class TTimerSpeedButton;
 

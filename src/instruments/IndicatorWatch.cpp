@@ -1,5 +1,6 @@
 #include "IndicatorWatch.h"
 
+#include "ScaleMap.h"
 #include "ScaleRules.h"
 #include "toolkit/Numbers.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BaseIndicator.h"
-#include "ScaleMap.h"
 
 #include <memory>
 #include <optional>
