@@ -26,6 +26,12 @@ double TScaleMap::transform(double value) const
     return m_direction == TDirection::Forward ? m_origin + d : m_origin - d;
 }
 
+double TScaleMap::transformFromEnd(double value) const
+{
+    const double d = (m_max - value) * m_length / (m_max - m_min);
+    return m_direction == TDirection::Forward ? m_end - d : m_end + d;
+}
+
 int TScaleMap::pixel(double value) const
 {
     // Round saturates at the int range and gives 0 for NaN, so a value far

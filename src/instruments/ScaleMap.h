@@ -35,6 +35,10 @@ public:
     double offset(double value) const;
     // The exact place of a value, unlimited (the angle of a dial's pointer).
     double transform(double value) const;
+    // The same place counted back from the end: end - (Max - v) x length /
+    // (Max - Min) going forward. Max lands exactly on the end, which is what
+    // a dial wants of the value at its pointer's far stop.
+    double transformFromEnd(double value) const;
     // The pixel of a value: the origin plus the offset rounded to the
     // nearest integer, ties to even; unlimited, but within int. The offset
     // is rounded rather than the sum: once origin + offset is no longer

@@ -1,12 +1,14 @@
 #include "InstrumentKinds.h"
 
 #include "instruments/ControlKey.h"
+#include "instruments/ControlWatch.h"
 #include "instruments/Edit.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorLabel.h"
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
+#include "instruments/IndicatorWatch.h"
 #include "instruments/SoundAlarm.h"
 #include "instruments/SpinButton.h"
 #include "instruments/TimerSpeedButton.h"
@@ -23,6 +25,12 @@ std::unique_ptr<TBaseIndicator> Make()
 
 // The track bar's step buttons: read back and discarded, never created here.
 void TrackBarParts(TClassRegistry &classes)
+{
+    classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
+}
+
+// The dial control's step buttons: read back and discarded, never created here.
+void ControlWatchParts(TClassRegistry &classes)
 {
     classes.RegisterClass(TTimerSpeedButton::staticMetaObject);
 }
@@ -49,11 +57,11 @@ const QList<TInstrumentKind> Kinds = {
     {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, nullptr, nullptr, nullptr},
     {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts},
     {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, nullptr, nullptr, nullptr},
-    {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, nullptr, nullptr, nullptr},
+    {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, &TIndicatorWatch::staticMetaObject, Make<TIndicatorWatch>, nullptr},
     {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr},
     {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts},
     {6, "TIndicatorEdit", "Числовой ввод", K::ControlToolBar, "edit", 9, &TIndicatorEdit::staticMetaObject, Make<TIndicatorEdit>, EditParts},
-    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, nullptr, nullptr, nullptr},
+    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, &TControlWatch::staticMetaObject, Make<TControlWatch>, ControlWatchParts},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "instruments/BaseIndicator.h"
 #include "instruments/Edit.h"
 #include "instruments/ControlKey.h"
+#include "instruments/ControlWatch.h"
 #include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/TimerSpeedButton.h"
@@ -39,6 +40,7 @@ private slots:
 
     void keyClicksReachTheOutputFile();
     void trackBarDraggedAndStepped();
+    void dialControlDraggedAndStepped();
     void numericEditTypedInto();
     void displayInstrumentsShowTheInputOnTheScreen();
     void controlModeMovesNothing_data();
@@ -214,6 +216,37 @@ void TestOperator::trackBarDraggedAndStepped()
     tick();
     QCOMPARE(outputValue(0), bar->Current());
     QVERIFY(bar->Current() < bar->Max());
+}
+
+void TestOperator::dialControlDraggedAndStepped()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *knob = qobject_cast<TControlWatch *>(place(room, 9, {30, 30}));
+    QVERIFY(knob);
+    knob->setIncrement(0.1);
+    startWithTheRunButton();
+    QCOMPARE(outputValue(0), knob->Current());
+
+    // The pointer taken from the centre to the left: a quarter of the way
+    // round from the Min end.
+    const QPoint centre(knob->CenterX(), knob->CenterY());
+    drag(room, knob->mapTo(room->Client(), centre), knob->mapTo(room->Client(), centre + QPoint(-40, 0)));
+    tick();
+    QCOMPARE(outputValue(0), 5.0 / 22);
+    QCOMPARE(knob->Current(), 5.0 / 22);
+
+    // The increment button held: one step at each repeat and one at the release.
+    TTimerSpeedButton *up = knob->IncButton();
+    QVERIFY(up && up->isVisible());
+    const QPoint middle = up->rect().center();
+    QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, middle);
+    up->RepeatTimerExpired();
+    up->RepeatTimerExpired();
+    QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, middle);
+    tick();
+    QVERIFY(std::abs(knob->Current() - (5.0 / 22 + 0.3)) < 1e-12);
+    QCOMPARE(outputValue(0), knob->Current());
 }
 
 void TestOperator::numericEditTypedInto()

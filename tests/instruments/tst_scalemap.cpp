@@ -41,6 +41,8 @@ class TestScaleMap : public QObject
 private slots:
     void places_data();
     void places();
+    void placesFromTheEnd_data();
+    void placesFromTheEnd();
     void pixels_data();
     void pixels();
     void trackToValue_data();
@@ -95,6 +97,35 @@ void TestScaleMap::places()
     const TScaleMap map(min, max, origin, end, direction(backward));
     COMPARE_EXACT(map.offset(value), offset);
     COMPARE_EXACT(map.transform(value), place);
+}
+
+void TestScaleMap::placesFromTheEnd_data()
+{
+    QTest::addColumn<double>("origin");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("place");
+    // A round dial's pointer, 0 to 1 over 11 pi / 6 up to -7 pi / 12,
+    // counted back from Max: end - (Max - v) x length / (Max - Min).
+    const double sweep = 11 * pi / 6;
+    const double stop = -7 * pi / 12;
+    QTest::newRow("dial, Max lands on the end") << stop - sweep << stop << false << 1.0 << stop;
+    QTest::newRow("dial, middle") << stop - sweep << stop << false << 0.5 << stop - 0.5 * sweep / 1.0;
+    QTest::newRow("dial, Min") << stop - sweep << stop << false << 0.0 << stop - sweep / 1.0;
+    // Upward: y = 10 at 0, y = 2 at 1; a quarter below Max lies 2 pixels down.
+    QTest::newRow("upward") << 10.0 << 2.0 << true << 0.75 << 4.0;
+}
+
+void TestScaleMap::placesFromTheEnd()
+{
+    QFETCH(double, origin);
+    QFETCH(double, end);
+    QFETCH(bool, backward);
+    QFETCH(double, value);
+    QFETCH(double, place);
+    const TScaleMap map(0, 1, origin, end, direction(backward));
+    COMPARE_EXACT(map.transformFromEnd(value), place);
 }
 
 void TestScaleMap::pixels_data()

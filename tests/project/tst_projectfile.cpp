@@ -2,11 +2,13 @@
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/ControlKey.h"
+#include "instruments/ControlWatch.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
 #include "instruments/IndicatorLabel.h"
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
+#include "instruments/IndicatorWatch.h"
 #include "instruments/SoundAlarm.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
@@ -656,10 +658,19 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     auto *label = place<TIndicatorLabel>(room, 10, 220);
     label->setSymbolsAmount(6);
     label->setPrecision(3);
+    auto *dial = place<TIndicatorWatch>(room, 250, 220);
+    dial->setMin(-50);
+    dial->setMax(-10);
+    dial->setUpLimit(-20);
+    dial->setValueChange(TBaseIndicator::vcDiscrete);
+    auto *knob = place<TControlWatch>(room, 380, 220);
+    knob->setMax(10);
+    knob->setIncrement(0.5);
+    knob->WriteCurrent(2.5);
 
-    for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label})
+    for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label, dial})
         m_project->MakeLink(addInput(TProject::FindName(QStringLiteral("Input"), m_project->Inputs())), display);
-    for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit})
+    for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit, knob})
         m_project->MakeLink(addOutput(TProject::FindName(QStringLiteral("Output"), m_project->Outputs())), control);
 
     QVERIFY(m_project->SaveProjectTo(path("all.cp")));
@@ -675,10 +686,12 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     QVERIFY(m_dialogs->History.isEmpty());
     TCRForm *read = m_project->Room(1);
     QVERIFY(read);
-    QCOMPARE(read->InstrumentCount(), 8);
+    QCOMPARE(read->InstrumentCount(), 10);
     for (int i = 0; i < read->InstrumentCount(); ++i)
         QCOMPARE(read->Instrument(i)->size(), sizes[i]);
     QCOMPARE(read->Instrument(2)->metaObject()->className(), "TIndicatorTrackBar");
+    QCOMPARE(read->Instrument(9)->metaObject()->className(), "TControlWatch");
+    QCOMPARE(read->Instrument(9)->findChildren<QWidget *>().size(), 2);
     QCOMPARE(m_project->OutValues[1], read->Instrument(4)->ValueSlot());
 
     QVERIFY(m_project->SaveProjectTo(path("again.cp")));

@@ -1,0 +1,510 @@
+#include "IndicatorWatch.h"
+
+#include "ScaleMap.h"
+#include "ScaleRules.h"
+#include "toolkit/Numbers.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+// The Max end counted the other way round (-7 pi / 12 and 17 pi / 12 are one
+// direction): values map onto angles counted back from it.
+constexpr double MaxStop = -7 * Pi / 12;
+// Above this the labels stand right of their ticks.
+constexpr double UpperLeftEnd = Pi / 2 - 0.001;
+
+TRect united(const TRect &a, const TRect &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom));
+}
+
+// The rectangle holding a straight stroke between two points.
+TRect strokeBounds(const TPoint &a, const TPoint &b, int penWidth)
+{
+    const int pad = penWidth + 1;
+    return Rect(std::min(a.X, b.X) - pad, std::min(a.Y, b.Y) - pad, std::max(a.X, b.X) + pad + 1,
+                std::max(a.Y, b.Y) + pad + 1);
+}
+
+} // namespace
+
+const double TIndicatorWatch::StartAngle = -5 * Pi / 12;
+const double TIndicatorWatch::EndAngle = 17 * Pi / 12;
+const double TIndicatorWatch::Sweep = 11 * Pi / 6;
+
+TIndicatorWatch::TIndicatorWatch(QWidget *parent)
+    : TBaseIndicator(parent)
+    , m_axisFont(std::make_unique<TFont>(*Font()))
+{
+    setMode(Indicator);
+    setWidth(130);
+    setHeight(130);
+    storeCurrent(0.5);
+    // The sizes above ran Resize; a new dial starts from this.
+    m_resolution = 0.001;
+    // The properties dialog and the stream change the axis font in place.
+    connect(m_axisFont.get(), &TFont::Changed, this, [this] { Invalidate(); });
+}
+
+TIndicatorWatch::~TIndicatorWatch() = default;
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+double TIndicatorWatch::PointerAngle(double value, double min, double max)
+{
+    if (value > max)
+        return MaxStop;
+    if (value < min)
+        return StartAngle;
+    // The origin lies a whole sweep before the stop, so the map's length is
+    // the sweep itself, to the last bit.
+    return TScaleMap(min, max, MaxStop - Sweep, MaxStop).transformFromEnd(value);
+}
+
+TPoint TIndicatorWatch::PointAt(int cx, int cy, double radius, double angle)
+{
+    return {cx - Round(radius * std::cos(angle)), cy - Round(radius * std::sin(angle))};
+}
+
+int TIndicatorWatch::LabelQuadrant(double angle)
+{
+    if (-Pi / 2 < angle && angle < 0)
+        return 4;
+    if (0 < angle && angle < UpperLeftEnd)
+        return 1;
+    // Below pi itself: the double nearest pi lies under it, the next one above.
+    if (UpperLeftEnd < angle && angle <= Pi)
+        return 2;
+    return 3;
+}
+
+TColor TIndicatorWatch::ArcColorFor(TBevelCut outer, TBevelCut inner, TColor axisColor)
+{
+    const TBevelCut last = inner != bvNone ? inner : outer;
+    switch (last) {
+    case bvLowered:
+        return clBtnHighlight;
+    case bvRaised:
+    case bvSpace:
+        return clBtnShadow;
+    case bvNone:
+        break;
+    }
+    // No frame leaves no frame colour behind: the arc takes the ticks' colour.
+    return axisColor;
+}
+
+int TIndicatorWatch::Divisions() const
+{
+    return m_minorGraduations > 0 ? m_graduations * m_minorGraduations : m_graduations;
+}
+
+double TIndicatorWatch::resolutionFor(int heightPart) const
+{
+    const TRect work = WorkRect();
+    const int radius = std::min(Round(work.width() / 2.0), heightPart);
+    return (m_max - m_min) / (radius * Pi);
+}
+
+// ---------------------------------------------------------------------------
+// The value
+
+void TIndicatorWatch::WriteCurrent(double value)
+{
+    if (m_valueChange == vcDiscrete && m_valueStep > 0)
+        value = m_min + m_valueStep * std::nearbyint((value - m_min) / m_valueStep);
+    // A value read from a file is taken as it is: the test against the value
+    // last shown would keep the 0.5 of construction for a stored 0.
+    if (!IsLoading() && std::abs(value - m_lastShown) <= m_resolution)
+        return;
+
+    const bool drawing = HasParent() && !IsLoading();
+    if (drawing) {
+        // The pointer moves over the finished face.
+        Image();
+        DrawPointer(m_pointerTip, Color(), 2);
+    }
+    storeCurrent(value);
+    if (!IsLoading())
+        storeCurrent(std::clamp(value, m_min, m_max));
+    m_lastShown = Current();
+    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(value, m_min, m_max));
+    if (drawing) {
+        DrawPointer(m_pointerTip, m_arrowColor, 1);
+        ShowDrawn();
+    }
+    Change();
+}
+
+void TIndicatorWatch::ForceWriteCurrent()
+{
+    const double kept = m_resolution;
+    m_resolution = -1;
+    WriteCurrent(Current());
+    m_resolution = kept;
+}
+
+// ---------------------------------------------------------------------------
+// Property writers
+
+void TIndicatorWatch::setArrowColor(TColor color)
+{
+    if (m_arrowColor == color)
+        return;
+    if (!HasParent()) {
+        m_arrowColor = color;
+        return;
+    }
+    Image();
+    DrawPointer(m_pointerTip, Color(), 2);
+    m_arrowColor = color;
+    DrawPointer(m_pointerTip, m_arrowColor, 1);
+    ShowDrawn();
+}
+
+void TIndicatorWatch::setMax(double value)
+{
+    if (value == m_max)
+        return;
+    if (value <= m_min) {
+        // The stream applies Max before Min: a range below the default Min
+        // is taken once its Min has been read.
+        if (IsLoading())
+            m_pendingMax = value;
+        return;
+    }
+    // While reading, the limits come from the file: following here would
+    // move a limit that the stream leaves out because it is 0.
+    if (m_upLimit == m_max && !IsLoading())
+        m_upLimit = value;
+    m_max = value;
+    rangeChanged();
+}
+
+void TIndicatorWatch::setMin(double value)
+{
+    if (value == m_min || value >= m_max)
+        return;
+    if (m_lowLimit == m_min && !IsLoading())
+        m_lowLimit = value;
+    m_min = value;
+    rangeChanged();
+    if (m_pendingMax) {
+        const double max = *m_pendingMax;
+        m_pendingMax.reset();
+        setMax(max);
+    }
+}
+
+void TIndicatorWatch::rangeChanged()
+{
+    // The height, not half of it, as the dial always had.
+    m_resolution = resolutionFor(WorkRect().height());
+    if (m_valueChange == vcDiscrete)
+        recomputeSteps();
+    Invalidate();
+}
+
+void TIndicatorWatch::setGraduations(int graduations)
+{
+    if (graduations > 0 && graduations == m_graduations)
+        return;
+    m_graduations = graduations > 0 ? graduations : 1;
+    Invalidate();
+    if (m_valueChange == vcDiscrete)
+        recomputeSteps();
+}
+
+void TIndicatorWatch::setMinorGraduations(int graduations)
+{
+    if (graduations > 0 && graduations == m_minorGraduations)
+        return;
+    m_minorGraduations = graduations > 0 ? graduations : 0;
+    Invalidate();
+    if (m_valueChange == vcDiscrete)
+        recomputeSteps();
+}
+
+void TIndicatorWatch::setValueChange(TValueChange change)
+{
+    if (change == vcContinual) {
+        m_valueChange = vcContinual;
+        return;
+    }
+    if (m_graduations <= 0)
+        return;
+    m_valueChange = vcDiscrete;
+    const int n = Divisions();
+    m_valueStep = (m_max - m_min) / n;
+    m_angleStep = Sweep / n;
+}
+
+void TIndicatorWatch::recomputeSteps()
+{
+    setValueChange(vcContinual);
+    setValueChange(vcDiscrete);
+}
+
+void TIndicatorWatch::setAxisFont(const TFont &font)
+{
+    if (&font == m_axisFont.get())
+        return;
+    // Assign reports the change, which invalidates the dial.
+    m_axisFont->Assign(font);
+}
+
+void TIndicatorWatch::setUpLimit(double value)
+{
+    if (value == m_upLimit)
+        return;
+    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
+    Invalidate();
+}
+
+void TIndicatorWatch::setLowLimit(double value)
+{
+    if (value == m_lowLimit)
+        return;
+    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
+    Invalidate();
+}
+
+void TIndicatorWatch::setLowLColor(TColor color)
+{
+    if (m_lowLColor == color)
+        return;
+    m_lowLColor = color;
+    Invalidate();
+}
+
+void TIndicatorWatch::setUpLColor(TColor color)
+{
+    if (m_upLColor == color)
+        return;
+    m_upLColor = color;
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Size, loading
+
+void TIndicatorWatch::Resize()
+{
+    TBaseIndicator::Resize();
+    m_resolution = resolutionFor(Round(WorkRect().height() / 2.0));
+}
+
+void TIndicatorWatch::Loaded()
+{
+    TBaseIndicator::Loaded();
+    if (m_pendingMax) {
+        const double max = *m_pendingMax;
+        m_pendingMax.reset();
+        setMax(max);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TIndicatorWatch::MarkDrawn(const TRect &r)
+{
+    m_drawn = united(m_drawn, r);
+}
+
+void TIndicatorWatch::ShowDrawn()
+{
+    // A full paint shows the whole picture anyway.
+    if (!m_painting && !m_drawn.isEmpty())
+        UpdateRect(m_drawn);
+    m_drawn = TRect();
+}
+
+void TIndicatorWatch::DrawPointer(const TPoint &tip, TColor color, int penWidth)
+{
+    TCanvas &canvas = Canvas();
+    const TPoint centre{m_centerX, m_centerY};
+    if (Mode() == Control) {
+        canvas.setPenColor(color);
+        canvas.setPenWidth(penWidth);
+        canvas.MoveTo(centre.X, centre.Y);
+        canvas.LineTo(tip.X, tip.Y);
+        canvas.setPenWidth(1);
+        MarkDrawn(strokeBounds(centre, tip, penWidth));
+        return;
+    }
+    // A needle four pixels wide at the centre, narrowing to the tip.
+    const int p = Round(2.0 * (centre.X - tip.X) / m_pointerLength);
+    const int q = Round(2.0 * (centre.Y - tip.Y) / m_pointerLength);
+    canvas.setPenColor(color);
+    canvas.setPenWidth(1);
+    canvas.setBrushColor(color);
+    canvas.setBrushStyle(TBrushStyle::bsSolid);
+    canvas.Polygon({{centre.X - q, centre.Y + p}, tip, {centre.X + q, centre.Y - p}});
+    canvas.setBrushColor(Color());
+    MarkDrawn(united(strokeBounds(centre, tip, 1),
+                     strokeBounds({centre.X - q, centre.Y + p}, {centre.X + q, centre.Y - p}, 1)));
+}
+
+void TIndicatorWatch::drawZone(TCanvas &canvas, int radius, int tickLength, double from, double to,
+                               TColor color)
+{
+    const int cx = m_centerX;
+    const int cy = m_centerY;
+    const TPoint start = PointAt(cx, cy, m_pointerLength, from);
+    const TPoint end = PointAt(cx, cy, m_pointerLength, to);
+    const TColor keptColor = canvas.PenColor();
+    const int keptWidth = canvas.PenWidth();
+    canvas.setPenColor(color);
+    canvas.setPenWidth(2);
+    for (int j = 0; j <= Round(tickLength / 2.0); ++j) {
+        const int r = radius + j;
+        canvas.Arc(cx - r, cy - r, cx + r, cy + r, start.X, start.Y, end.X, end.Y);
+    }
+    canvas.setPenColor(keptColor);
+    canvas.setPenWidth(keptWidth);
+}
+
+void TIndicatorWatch::DrawScale()
+{
+    TCanvas &canvas = Canvas();
+    canvas.setFont(*m_axisFont);
+    const int r = ScaleResolution(m_resolution);
+    const int n = ScaleExponent(m_max - m_min);
+    m_labelExponent = n;
+    const int w00 = canvas.TextWidth(QStringLiteral("00"));
+
+    const TRect work = WorkRect();
+    const int L = work.Left;
+    const int T = work.Top;
+    const int W = work.width();
+    const int H = work.height();
+    canvas.setBrushColor(Color());
+    canvas.setBrushStyle(TBrushStyle::bsSolid);
+    canvas.FillRect(work);
+
+    // The exponent as a raised index after "10".
+    const QString ten = QStringLiteral("10");
+    const int h = canvas.TextHeight(ten);
+    if (n != 0) {
+        canvas.TextOut(L, T + Round(h / 2.0), ten);
+        canvas.TextOut(L + canvas.TextWidth(ten), T, QString::number(n));
+    }
+
+    const int S = m_axisFont->Size();
+    const int rho = std::min(Round((W - 2 * w00 - 4 * S) / 2.0), Round((H - 4 * h) / 2.0));
+    m_centerX = L + Round(W / 2.0);
+    m_centerY = T + Round(H / 2.0);
+    m_pointerLength = rho - 2;
+    const int k = S;
+    const int cx = m_centerX;
+    const int cy = m_centerY;
+
+    canvas.setPenWidth(1);
+    canvas.setPenColor(ArcColorFor(BevelOuter(), BevelInner(), m_axisFont->Color()));
+    const TPoint maxEnd = PointAt(cx, cy, rho, EndAngle);
+    const TPoint minEnd = PointAt(cx, cy, rho, StartAngle);
+    canvas.Arc(cx - rho, cy - rho, cx + rho, cy + rho, maxEnd.X, maxEnd.Y, minEnd.X, minEnd.Y);
+
+    const double span = m_max - m_min;
+    if (m_max - m_upLimit > m_resolution) {
+        const double f = (m_max - m_upLimit) * Sweep / span;
+        drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_upLColor);
+    }
+    if (m_lowLimit - m_min > m_resolution) {
+        const double f = (m_lowLimit - m_min) * Sweep / span;
+        drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_lowLColor);
+    }
+
+    canvas.setPenColor(m_axisFont->Color());
+    canvas.setBrushColor(Color());
+    // The box of the last label drawn; the first one, at the lower left,
+    // only reads its left and top edges.
+    TRect box = Rect(Width(), Height(), Width(), Height());
+    for (int i = 0; i <= m_graduations; ++i) {
+        const double a = i * Sweep / m_graduations + StartAngle;
+        const double v = m_min + span * i / m_graduations;
+        const TPoint inner = PointAt(cx, cy, rho, a);
+        const TPoint outer = PointAt(cx, cy, rho + k, a);
+        canvas.MoveTo(inner.X, inner.Y);
+        canvas.LineTo(outer.X, outer.Y);
+        if (m_minorGraduations >= 2 && i < m_graduations) {
+            for (int j = 1; j < m_minorGraduations; ++j) {
+                const double b = a + j * Sweep / (m_graduations * m_minorGraduations);
+                const TPoint from = PointAt(cx, cy, rho, b);
+                const TPoint to = PointAt(cx, cy, rho + k / 2.0, b);
+                canvas.MoveTo(from.X, from.Y);
+                canvas.LineTo(to.X, to.Y);
+            }
+        }
+
+        const QString text = ScaleLabelText(r, n, v);
+        const int tw = canvas.TextWidth(text);
+        const int th = canvas.TextHeight(text);
+        const int xo = outer.X;
+        const int yo = outer.Y;
+        TPoint at;
+        bool skipped = false;
+        switch (LabelQuadrant(a)) {
+        case 1:
+            at = {xo - tw, yo - th};
+            skipped = xo - tw < box.Right && yo > box.Top;
+            break;
+        case 2:
+            at = {xo, yo - th};
+            skipped = xo < box.Right && yo - th < box.Bottom;
+            break;
+        case 3:
+            at = {xo, yo};
+            skipped = xo + tw > box.Left && yo < box.Bottom;
+            break;
+        default:
+            at = {xo - tw, yo};
+            skipped = yo + th > box.Top && xo > box.Left;
+            break;
+        }
+        if (skipped)
+            continue;
+        canvas.TextOut(at.X, at.Y, text);
+        box = Bounds(at.X, at.Y, tw, th);
+    }
+    m_pointerTip = {cx, cy};
+}
+
+void TIndicatorWatch::PaintFace()
+{
+    TBaseIndicator::Paint();
+    DrawScale();
+    TRect work = WorkRect();
+    DrawBevel(Canvas(), work, BevelInner());
+}
+
+void TIndicatorWatch::Paint()
+{
+    if (!HasParent())
+        return;
+    const QScopedValueRollback painting(m_painting, true);
+    PaintInstrument();
+    ShowDrawn();
+}
+
+void TIndicatorWatch::PaintInstrument()
+{
+    PaintFace();
+    // Placed for Current without going through WriteCurrent: a repaint of
+    // the dial changes nothing and reports nothing.
+    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(Current(), m_min, m_max));
+    DrawPointer(m_pointerTip, m_arrowColor, 1);
+}
