@@ -2,8 +2,10 @@
 // each, with an output change pending so the outputs are written too, beside
 // the same bytes moved with plain pread/pwrite on the same files in the same
 // run. The figure that matters is the ratio printed at the end.
+#include "instruments/ControlKey.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
+#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -44,14 +47,13 @@ QByteArray ExchangeFile(int first)
 }
 
 // The files and a running exchange over them, built once. Every input and
-// every output has a variable of its own; the outputs read slots held here,
-// as they would read the slots of control instruments.
+// every output has a variable of its own, and every output is linked to a
+// key of its own, a room of keys for each output file.
 struct TRig
 {
     QTemporaryDir Dir;
     TScopedScriptedDialogs Dialogs;
     std::unique_ptr<TProject> Project;
-    std::vector<double> ControlSlots = std::vector<double>(size_t(FileCount) * VariablesPerFile, 1.5);
     std::vector<int> InputFds;
     std::vector<int> OutputFds;
 
@@ -59,13 +61,22 @@ struct TRig
     {
         Project = std::make_unique<TProject>();
         Project->ProgramDir = Dir.path() + QLatin1Char('/');
+        Project->NewPrjInitiate();
         TExchange &exchange = Project->Exchange();
+        QStandardItemModel *outputs = Project->Outputs();
         for (int k = 0; k < FileCount; ++k) {
             exchange.InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
             exchange.OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
+            TCRForm *room = Project->CreateNewControlRoom(QStringLiteral("Room %1").arg(k + 1));
             for (int j = 0; j < VariablesPerFile; ++j) {
                 Project->InValues.Append();
-                Project->OutValues.push_back(&ControlSlots[Project->OutValues.size()]);
+                auto key = std::make_unique<TControlKey>();
+                TControlKey *placed = key.get();
+                Project->InsertReadInstrument(room, std::move(key));
+                // Named here: finding a free name at every output costs a walk of the list.
+                Project->AddOutPut(QStringLiteral("Output%1").arg(outputs->rowCount()));
+                Project->MakeLink(outputs->item(outputs->rowCount() - 1), placed);
+                placed->WriteCurrent(double(j % 2));
             }
         }
         exchange.StartExchange();
