@@ -101,6 +101,21 @@ struct TRig
         return Project->Exchange().ExchangeRunning && Project->Exchange().InHandles.size() == size_t(FileCount);
     }
 
+    // Whether every output file holds its keys' values, as the tick must leave it.
+    bool outputsWritten() const
+    {
+        QByteArray expected(FileSize, Qt::Uninitialized);
+        qToLittleEndian<qint32>(VariablesPerFile, expected.data());
+        for (int j = 0; j < VariablesPerFile; ++j)
+            qToLittleEndian<quint64>(std::bit_cast<quint64>(double(j % 2)), expected.data() + 4 + 8 * j);
+        for (const TFileDescription &file : Project->Exchange().OutFiles) {
+            QFile written(file.FilePath);
+            if (!written.open(QIODevice::ReadOnly) || written.readAll() != expected)
+                return false;
+        }
+        return true;
+    }
+
 private:
     TFileDescription makeFile(const QString &name, int k, size_t firstVariable)
     {
@@ -138,6 +153,8 @@ void BM_ExchangeTick(benchmark::State &state)
     }
     benchmark::DoNotOptimize(*rig.Project->InValues.back());
     state.SetBytesProcessed(state.iterations() * BytesPerTick);
+    if (!rig.outputsWritten())
+        state.SkipWithError("the tick wrote other values");
 }
 
 // The same bytes with one system call per file: what any tick has to pay.
