@@ -2,8 +2,10 @@
 // each, with an output change pending so the outputs are written too, beside
 // the same bytes moved with plain pread/pwrite on the same files in the same
 // run. The figure that matters is the ratio printed at the end.
+#include "instruments/ControlKey.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
+#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -44,14 +47,13 @@ QByteArray ExchangeFile(int first)
 }
 
 // The files and a running exchange over them, built once. Every input and
-// every output has a variable of its own; the outputs read slots held here,
-// as they would read the slots of control instruments.
+// every output has a variable of its own, and every output is linked to a
+// key of its own, a room of keys for each output file.
 struct TRig
 {
     QTemporaryDir Dir;
     TScopedScriptedDialogs Dialogs;
     std::unique_ptr<TProject> Project;
-    std::vector<double> ControlSlots = std::vector<double>(size_t(FileCount) * VariablesPerFile, 1.5);
     std::vector<int> InputFds;
     std::vector<int> OutputFds;
 
@@ -59,13 +61,22 @@ struct TRig
     {
         Project = std::make_unique<TProject>();
         Project->ProgramDir = Dir.path() + QLatin1Char('/');
+        Project->NewPrjInitiate();
         TExchange &exchange = Project->Exchange();
+        QStandardItemModel *outputs = Project->Outputs();
         for (int k = 0; k < FileCount; ++k) {
             exchange.InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
             exchange.OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
+            TCRForm *room = Project->CreateNewControlRoom(QStringLiteral("Room %1").arg(k + 1));
             for (int j = 0; j < VariablesPerFile; ++j) {
                 Project->InValues.Append();
-                Project->OutValues.push_back(&ControlSlots[Project->OutValues.size()]);
+                auto key = std::make_unique<TControlKey>();
+                TControlKey *placed = key.get();
+                Project->InsertReadInstrument(room, std::move(key));
+                // Named here: finding a free name at every output costs a walk of the list.
+                Project->AddOutPut(QStringLiteral("Output%1").arg(outputs->rowCount()));
+                Project->MakeLink(outputs->item(outputs->rowCount() - 1), placed);
+                placed->WriteCurrent(double(j % 2));
             }
         }
         exchange.StartExchange();
@@ -88,6 +99,21 @@ struct TRig
     bool running() const
     {
         return Project->Exchange().ExchangeRunning && Project->Exchange().InHandles.size() == size_t(FileCount);
+    }
+
+    // Whether every output file holds its keys' values, as the tick must leave it.
+    bool outputsWritten() const
+    {
+        QByteArray expected(FileSize, Qt::Uninitialized);
+        qToLittleEndian<qint32>(VariablesPerFile, expected.data());
+        for (int j = 0; j < VariablesPerFile; ++j)
+            qToLittleEndian<quint64>(std::bit_cast<quint64>(double(j % 2)), expected.data() + 4 + 8 * j);
+        for (const TFileDescription &file : Project->Exchange().OutFiles) {
+            QFile written(file.FilePath);
+            if (!written.open(QIODevice::ReadOnly) || written.readAll() != expected)
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -127,6 +153,8 @@ void BM_ExchangeTick(benchmark::State &state)
     }
     benchmark::DoNotOptimize(*rig.Project->InValues.back());
     state.SetBytesProcessed(state.iterations() * BytesPerTick);
+    if (!rig.outputsWritten())
+        state.SkipWithError("the tick wrote other values");
 }
 
 // The same bytes with one system call per file: what any tick has to pay.

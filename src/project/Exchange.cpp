@@ -106,8 +106,8 @@ bool WriteOutputOnce(TExchange &main, TProject &project, size_t k)
     QFile file(handle.FilePath);
     // A file that cannot be opened is simply not written this time.
     if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        std::vector<double> buffer;
-        ExchangeFiles::WriteOutputs(file, description->Vars, project.OutValues, buffer);
+        main.ArrangeOutputSlots();
+        ExchangeFiles::WriteOutputs(file, project.OutValues, k);
     }
     return true;
 }
@@ -290,7 +290,7 @@ void TExchange::FileVarFree()
 
 void TExchange::ArrangeInputSlots()
 {
-    const std::optional<ExchangeFiles::TInputSlots::TMoves> moves = m_project.InValues.Arrange(InFiles);
+    const std::optional<ExchangeFiles::TSlotMoves> moves = m_project.InValues.Arrange(InFiles);
     if (!moves)
         return;
     for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
@@ -299,6 +299,23 @@ void TExchange::ArrangeInputSlots()
             if (TBaseIndicator *instrument = room->Instrument(i); instrument && instrument->ValueSlot())
                 instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
     }
+}
+
+void TExchange::ArrangeOutputSlots()
+{
+    if (m_project.OutValues.ArrangedFor(OutFiles))
+        return;
+    std::vector<TBaseIndicator *> controls;
+    std::vector<const double *> held;
+    ForEachInstrument(m_project, TBaseIndicator::Control, [&](TBaseIndicator &control) {
+        if (control.ValueSlot()) {
+            controls.push_back(&control);
+            held.push_back(control.ValueSlot());
+        }
+    });
+    const ExchangeFiles::TSlotMoves moves = m_project.OutValues.Arrange(OutFiles, std::move(held));
+    for (TBaseIndicator *control : controls)
+        control->setValueSlot(moves.Relinked(control->ValueSlot()));
 }
 
 void TExchange::UpdateInFiles()
@@ -322,13 +339,14 @@ void TExchange::UpdateOutFiles()
 
 void TExchange::WriteOutputStreams(bool all)
 {
+    ArrangeOutputSlots();
     for (size_t k = 0; k < OutHandles.size(); ++k) {
         THandle &handle = OutHandles[k];
         const TFileDescription *description = DescriptionOf(OutFiles, handle, k);
         if (!handle.File || !description)
             continue;
         if ((m_lookForReplacements && FollowReplacement(handle, QIODevice::ReadWrite)) || all)
-            ExchangeFiles::WriteOutputs(*handle.File, description->Vars, m_project.OutValues, m_outputBuffer);
+            ExchangeFiles::WriteOutputs(*handle.File, m_project.OutValues, k);
     }
 }
 

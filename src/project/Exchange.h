@@ -76,6 +76,10 @@ public:
     // Lays the input slots out after InFiles when that changed, and points
     // every instrument holding a slot that moved at its new place.
     void ArrangeInputSlots();
+    // Lays the output slots out after OutFiles when that changed or an
+    // output was linked anew, and points every control instrument whose
+    // slot moved at its new place.
+    void ArrangeOutputSlots();
     void UpdateInFiles();
     void UpdateInFilesVar();
     void UpdateOutFiles();
@@ -106,8 +110,6 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
-    // Where stream mode puts each output file's bytes together.
-    std::vector<double> m_outputBuffer;
     QElapsedTimer m_replacementClock;
     // Whether this tick looks for replaced files.
     bool m_lookForReplacements = true;

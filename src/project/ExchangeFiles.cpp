@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -30,34 +31,6 @@ void ToFile(double value, char *bytes)
 {
     qToLittleEndian<quint64>(std::bit_cast<quint64>(value), bytes);
 }
-
-// The output slots as a plain array for the value loop: a store through a
-// char pointer might, for all the compiler knows, change the vector, which
-// it would then read again at every value.
-class TSlotView
-{
-public:
-    explicit TSlotView(const TOutputSlots &valueSlots)
-        : m_data(valueSlots.data())
-        , m_count(quint32(std::min<size_t>(valueSlots.size(), size_t(std::numeric_limits<qint32>::max()) + 1)))
-    {
-    }
-
-    // The slot a variable number names; a zero for a number that names none
-    // or an output linked to nothing, so that the loop has no branch to
-    // mispredict. A negative number turns into one above every nameable
-    // slot, so one comparison rejects both kinds.
-    const double *operator[](qint32 number) const
-    {
-        const double *slot = quint32(number) < m_count ? m_data[quint32(number)] : nullptr;
-        return slot ? slot : &Zero;
-    }
-
-private:
-    static constexpr double Zero = 0.0;
-    double *const *m_data;
-    quint32 m_count;
-};
 
 // Positioned transfers: on POSIX one pread or pwrite per file and tick, with
 // no seek before it. The files are opened unbuffered, so QFile keeps nothing
@@ -196,20 +169,11 @@ void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k)
     valueSlots.Received(k, std::max<qint64>(got, 0));
 }
 
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots, std::vector<double> &buffer)
+void WriteOutputs(QFile &file, TOutputSlots &valueSlots, size_t k)
 {
-    const qsizetype n = vars.size();
-    // The values go at an aligned place of the buffer, the count just before
-    // them: a value split across cache lines costs more than the copy.
-    buffer.resize(size_t(1 + n));
-    char *values = reinterpret_cast<char *>(buffer.data() + 1);
-    char *data = values - CountSize;
-    qToLittleEndian<qint32>(qint32(vars.size()), data);
-    const qint32 *numbers = vars.constData();
-    const TSlotView slotOf(valueSlots);
-    for (qsizetype j = 0; j < n; ++j)
-        ToFile(*slotOf[numbers[j]], values + j * ValueSize);
-    WriteAt(file, 0, data, CountSize + n * ValueSize);
+    const std::span<const char> bytes = valueSlots.FileBytes(k);
+    if (!bytes.empty())
+        WriteAt(file, 0, bytes.data(), qint64(bytes.size()));
 }
 
 bool HasExchangeShape(QFile &file)
@@ -254,7 +218,7 @@ bool CreateEmptyIfMissing(const QString &path)
 // ---------------------------------------------------------------------------
 // The input slots
 
-double *TInputSlots::TMoves::Relinked(double *slot) const
+double *TSlotMoves::Relinked(double *slot) const
 {
     const auto found = std::ranges::lower_bound(m_moves, slot, std::less<>(), &TMove::first);
     return found != m_moves.end() && found->first == slot ? found->second : slot;
@@ -287,7 +251,7 @@ void TInputSlots::clear()
     m_removed.clear();
 }
 
-std::optional<TInputSlots::TMoves> TInputSlots::Arrange(const QList<TFileDescription> &files)
+std::optional<TSlotMoves> TInputSlots::Arrange(const QList<TFileDescription> &files)
 {
     if (m_arranged && files == m_arrangedFor) {
         // Equal lists that no longer share their data (a copy made on a
@@ -327,7 +291,7 @@ std::optional<TInputSlots::TMoves> TInputSlots::Arrange(const QList<TFileDescrip
     }
 
     auto block = std::make_unique<double[]>(places);
-    TMoves moves;
+    TSlotMoves moves;
     moves.m_moves.reserve(count + m_removed.size());
     for (size_t n = 0; n < count; ++n) {
         double *slot = &block[home[n]];
@@ -337,7 +301,7 @@ std::optional<TInputSlots::TMoves> TInputSlots::Arrange(const QList<TFileDescrip
     }
     for (const double *removed : m_removed)
         moves.m_moves.emplace_back(removed, nullptr);
-    std::ranges::sort(moves.m_moves, std::less<>(), &TMoves::TMove::first);
+    std::ranges::sort(moves.m_moves, std::less<>(), &TSlotMoves::TMove::first);
     moves.m_block = std::exchange(m_block, std::move(block));
     moves.m_added = std::exchange(m_added, {});
     m_removed.clear();
@@ -377,6 +341,132 @@ void TInputSlots::Received(size_t k, qint64 bytes)
             std::memcpy(reinterpret_cast<char *>(&m_block[copy.Home]) + own,
                         values + copy.Position * ValueSize + own, brought - own);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The output slots
+
+void TOutputSlots::Append(double *slot)
+{
+    m_slots.push_back(slot);
+    m_arranged = false;
+}
+
+void TOutputSlots::setSlot(size_t number, double *slot)
+{
+    if (number >= m_slots.size())
+        return;
+    m_slots[number] = slot;
+    m_arranged = false;
+}
+
+void TOutputSlots::Remove(size_t number)
+{
+    if (number >= m_slots.size())
+        return;
+    m_slots.erase(m_slots.begin() + std::ptrdiff_t(number));
+    m_arranged = false;
+}
+
+void TOutputSlots::clear()
+{
+    m_slots.clear();
+    m_files.clear();
+    m_arrangedFor.clear();
+    m_arranged = false;
+}
+
+bool TOutputSlots::InBlock(const double *slot) const
+{
+    const std::less<const double *> before;
+    return m_block && !before(slot, m_block.get()) && before(slot, m_block.get() + m_blockSize);
+}
+
+bool TOutputSlots::ArrangedFor(const QList<TFileDescription> &files)
+{
+    if (!m_arranged || files != m_arrangedFor)
+        return false;
+    // Equal lists that no longer share their data share it again, so that
+    // the next comparison is as quick.
+    m_arrangedFor = files;
+    return true;
+}
+
+TSlotMoves TOutputSlots::Arrange(const QList<TFileDescription> &files, std::vector<const double *> held)
+{
+    std::ranges::sort(held);
+    const auto movable = [&](const double *slot) {
+        return InBlock(slot) || std::ranges::binary_search(held, slot);
+    };
+    const size_t count = m_slots.size();
+
+    // Every slot that may move goes to the first place that holds it.
+    std::vector<TFile> layout;
+    layout.reserve(size_t(files.size()));
+    std::unordered_map<const double *, size_t> home;
+    size_t places = 0;
+    for (const TFileDescription &file : files) {
+        const TFile placed{places, size_t(file.Vars.size()), {}};
+        for (size_t j = 0; j < placed.Count; ++j) {
+            const quint32 number = quint32(file.Vars[qsizetype(j)]);
+            if (const double *slot = number < count ? m_slots[number] : nullptr; slot && movable(slot))
+                home.try_emplace(slot, placed.Header + 1 + j);
+        }
+        places += 1 + placed.Count;
+        layout.push_back(placed);
+    }
+    // The slots in the block that no file holds now stay in it, after the files.
+    const auto keep = [&](const double *slot) {
+        if (slot && InBlock(slot) && home.try_emplace(slot, places).second)
+            ++places;
+    };
+    for (const double *slot : m_slots)
+        keep(slot);
+    for (const double *slot : held)
+        keep(slot);
+
+    auto block = std::make_unique<double[]>(places);
+    for (const TFile &file : layout)
+        qToLittleEndian<qint32>(qint32(file.Count), reinterpret_cast<char *>(&block[file.Header]) + CountSize);
+    TSlotMoves moves;
+    moves.m_moves.reserve(home.size());
+    for (const auto &[slot, place] : home) {
+        block[place] = *slot;
+        moves.m_moves.emplace_back(slot, &block[place]);
+    }
+    std::ranges::sort(moves.m_moves, std::less<>(), &TSlotMoves::TMove::first);
+    for (double *&slot : m_slots)
+        slot = moves.Relinked(slot);
+
+    // Every place that holds a slot lying elsewhere takes its value before a write.
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        TFile &placed = layout[size_t(k)];
+        const QList<qint32> &vars = files[k].Vars;
+        for (size_t j = 0; j < placed.Count; ++j) {
+            const quint32 number = quint32(vars[qsizetype(j)]);
+            const double *slot = number < count ? m_slots[number] : nullptr;
+            if (const size_t place = placed.Header + 1 + j; slot && slot != &block[place])
+                placed.Copies.push_back({place, slot});
+        }
+    }
+
+    moves.m_block = std::exchange(m_block, std::move(block));
+    m_blockSize = places;
+    m_files = std::move(layout);
+    m_arrangedFor = files;
+    m_arranged = true;
+    return moves;
+}
+
+std::span<const char> TOutputSlots::FileBytes(size_t k)
+{
+    if (!m_arranged || k >= m_files.size())
+        return {};
+    const TFile &file = m_files[k];
+    for (const TCopy &copy : file.Copies)
+        m_block[copy.Place] = *copy.Source;
+    const char *header = reinterpret_cast<const char *>(&m_block[file.Header]);
+    return {header + CountSize, size_t(CountSize + qint64(file.Count) * ValueSize)};
 }
 
 } // namespace ExchangeFiles

@@ -26,7 +26,25 @@ namespace ExchangeFiles {
 constexpr qint64 CountSize = 4;
 constexpr qint64 ValueSize = 8;
 
-using TOutputSlots = std::vector<double *>;
+// What became of the addresses of value slots when they were laid out anew.
+// It keeps the slots of before until it goes, so that an instrument still
+// pointing there reads nothing freed until it is pointed at its new slot.
+class TSlotMoves
+{
+public:
+    // The new address of a slot that moved (nullptr for the slot of an
+    // input removed since), and any other address as it is.
+    double *Relinked(double *slot) const;
+
+private:
+    friend class TInputSlots;
+    friend class TOutputSlots;
+    // Old address and new one, in the order of the old addresses.
+    using TMove = std::pair<const double *, double *>;
+    std::vector<TMove> m_moves;
+    std::unique_ptr<double[]> m_block;
+    std::deque<double> m_added;
+};
 
 // The inputs' value slots. An instrument reads its input through a pointer
 // to the input's slot, and every exchange tick fills the slots from the
@@ -60,25 +78,6 @@ public:
         double *m_slot;
     };
 
-    // What became of the addresses of before an Arrange. It keeps the slots
-    // of before until it goes, so that an instrument still pointing there
-    // reads nothing freed until it is pointed at its new slot.
-    class TMoves
-    {
-    public:
-        // The slot of the same input now, nullptr for the slot of an input
-        // removed since, and any other address as it is.
-        double *Relinked(double *slot) const;
-
-    private:
-        friend class TInputSlots;
-        // Old address and new one, in the order of the old addresses.
-        using TMove = std::pair<const double *, double *>;
-        std::vector<TMove> m_moves;
-        std::unique_ptr<double[]> m_block;
-        std::deque<double> m_added;
-    };
-
     TInputSlots() = default;
     TInputSlots(const TInputSlots &) = delete;
     TInputSlots &operator=(const TInputSlots &) = delete;
@@ -99,7 +98,7 @@ public:
     // Lays the slots out after `files`, unless they are laid out after them
     // already and no input came or went since: then nothing moves, and the
     // check costs one comparison of lists that share their data.
-    std::optional<TMoves> Arrange(const QList<TFileDescription> &files);
+    std::optional<TSlotMoves> Arrange(const QList<TFileDescription> &files);
 
     // The places of the values of file k of the arrangement, in file order;
     // none for a file it does not have.
@@ -136,6 +135,85 @@ private:
     std::vector<const double *> m_removed;
 };
 
+// The outputs' value slots. Output n reads the slot of the control
+// instrument linked to it, or none; the instrument writes its value there.
+// So that writing an output file is one write straight from where its bytes
+// lie, the instruments' slots that the files hold are kept in one block laid
+// out after the output files: for each file its count, then a place for
+// each of its variables in file order. A slot goes to the first place that
+// holds it; the other places holding it get its value before each write,
+// and the place of an output without a slot (or of a number that names no
+// output) holds a zero.
+//
+// Only slots that the block holds already, or that Arrange is told are held
+// by instruments, move into it: any other slot stays where it is, and its
+// places get its value before each write. A slot in the block that no file
+// holds any longer (an output unlinked, or a file changed) moves to the end
+// of the block, since its instrument still writes there. Until Arrange
+// runs, no slot moves; whoever gave the addresses out points them at the
+// new places from the moves it hands back.
+class TOutputSlots
+{
+public:
+    TOutputSlots() = default;
+    TOutputSlots(const TOutputSlots &) = delete;
+    TOutputSlots &operator=(const TOutputSlots &) = delete;
+
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    double *operator[](size_t number) const { return m_slots[number]; }
+    double *back() const { return m_slots.back(); }
+    const std::vector<double *> &Slots() const { return m_slots; }
+
+    // A new output at the end, reading `slot`.
+    void Append(double *slot = nullptr);
+    // Output `number` reads `slot` from now on (nullptr: none).
+    void setSlot(size_t number, double *slot);
+    // Output `number` goes; the later ones take the number below theirs.
+    void Remove(size_t number);
+    // Every output goes. The block stays until the next Arrange, since
+    // instruments may still write into it.
+    void clear();
+
+    // Whether the slots are laid out after `files`, with no output given
+    // another slot since; it costs one comparison of lists that share their
+    // data.
+    bool ArrangedFor(const QList<TFileDescription> &files);
+    // Lays the slots out after `files`. `held` lists the slots instruments
+    // hold now, in any order: those with a place in a file move there, and
+    // those in the block stay in it.
+    TSlotMoves Arrange(const QList<TFileDescription> &files, std::vector<const double *> held);
+
+    // The bytes of file k of the arrangement, from its count on, with every
+    // place holding its value; none for a file it does not have, or when
+    // outputs changed since it was made.
+    std::span<const char> FileBytes(size_t k);
+
+private:
+    // A place whose slot lies elsewhere: in the block or outside it.
+    struct TCopy
+    {
+        size_t Place;
+        const double *Source;
+    };
+    struct TFile
+    {
+        size_t Header = 0;  // the place before the values, the count in its upper half
+        size_t Count = 0;
+        std::vector<TCopy> Copies;
+    };
+
+    bool InBlock(const double *slot) const;
+
+    // Output number -> the slot it reads.
+    std::vector<double *> m_slots;
+    std::unique_ptr<double[]> m_block;
+    size_t m_blockSize = 0;
+    std::vector<TFile> m_files;
+    QList<TFileDescription> m_arrangedFor;
+    bool m_arranged = false;
+};
+
 // Opens a file that is already there and is a regular file. QFile would
 // create a missing file for any write mode and empties it for WriteOnly,
 // neither of which the simulation program on the other side expects; and a
@@ -170,13 +248,11 @@ std::optional<TFileId> IdOf(const QByteArray &nativePath);
 // the end of the file receives the bytes that are there.
 void ReadInputs(QFile &file, TInputSlots &valueSlots, size_t k);
 
-// Writes the count and the values from offset 0. An output that names no
-// variable or is linked to no instrument is written as 0.0, so it still
-// takes its 8 bytes. The file is never shortened. The bytes are put together
-// in `buffer`, which callers keep from file to file so that a tick allocates
-// nothing.
-void WriteOutputs(QFile &file, const QList<qint32> &vars, const TOutputSlots &valueSlots,
-                  std::vector<double> &buffer);
+// Writes the count and the values of output file k of the slots'
+// arrangement from offset 0, in one write. An output that names no variable
+// or is linked to no instrument is written as 0.0, so it still takes its 8
+// bytes. The file is never shortened.
+void WriteOutputs(QFile &file, TOutputSlots &valueSlots, size_t k);
 
 // The layout the station writes: the file's own count, then at least the
 // 4 + 8 * count bytes of its values (older values may follow, since no

@@ -76,7 +76,7 @@ void SetOutputSlot(TProject &main, const QStandardItem *output, double *slot)
 {
     const int number = Number(output);
     if (number >= 0 && size_t(number) < main.OutValues.size())
-        main.OutValues[size_t(number)] = slot;
+        main.OutValues.setSlot(size_t(number), slot);
 }
 
 // A recorder lets go of an input's slot as its main value. The lines it feeds

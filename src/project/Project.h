@@ -56,9 +56,10 @@ public:
 
     // Value slots: InValues[i] is input i's own slot, laid out after the
     // input files by the exchange; OutValues[i] refers to the slot of the
-    // control instrument linked to output i, or is null.
+    // control instrument linked to output i, or is null, and the exchange
+    // lays those slots out after the output files.
     ExchangeFiles::TInputSlots InValues;
-    std::vector<double *> OutValues;
+    ExchangeFiles::TOutputSlots OutValues;
 
     QStandardItemModel *Tree() const { return m_tree; }
     QStandardItemModel *Inputs() const { return m_inputs; }

@@ -173,7 +173,7 @@ void TProject::AddOutPut(const QString &name)
 {
     QStandardItem *entry = AppendEntry(m_outputs, name);
     setSubItems(entry, {NewVariableSubItem});
-    OutValues.push_back(nullptr);
+    OutValues.Append();
 }
 
 void TProject::DeleteVarFromFile(QStandardItem *variable, int kind)
@@ -229,8 +229,8 @@ void TProject::DeleteVariable(QStandardItem *variable)
     const size_t number = size_t(Number(variable));
     if (kind == InputKind)
         InValues.Remove(number);
-    else if (kind == OutputKind && number < OutValues.size())
-        OutValues.erase(OutValues.begin() + std::ptrdiff_t(number));
+    else if (kind == OutputKind)
+        OutValues.Remove(number);
     list->removeRow(int(number));
 }
 

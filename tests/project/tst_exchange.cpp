@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -197,6 +199,8 @@ private slots:
     void inputInSeveralPlacesTakesTheLastValueRead();
     void displayFollowsItsInputThroughNewLayouts_data();
     void displayFollowsItsInputThroughNewLayouts();
+    void controlsFollowTheirOutputsThroughLinkChanges_data();
+    void controlsFollowTheirOutputsThroughLinkChanges();
     void outputsWithoutAValueTakeTheirEightBytes_data();
     void outputsWithoutAValueTakeTheirEightBytes();
     void defaultExchangeFile_data();
@@ -264,7 +268,7 @@ int TestExchange::addInput(double value)
 int TestExchange::addOutput(double *slot)
 {
     m_project->AddOutPut();
-    m_project->OutValues.back() = slot;
+    m_project->OutValues.setSlot(m_project->OutValues.size() - 1, slot);
     return int(m_project->OutValues.size()) - 1;
 }
 
@@ -1122,6 +1126,96 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
     QCOMPARE(label->ValueSlot(), m_project->InValues[size_t(number)].get());
     QCOMPARE(*m_project->InValues[size_t(number)], 12.0);
     QCOMPARE(label->Current(), 12.0);
+}
+
+void TestExchange::controlsFollowTheirOutputsThroughLinkChanges_data()
+{
+    QTest::addColumn<bool>("dosMode");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<double>>("out");
+    QTest::addColumn<QList<double>>("more");
+    // After the change the controls hold 11, 12 and 13.
+    const QList<std::tuple<const char *, QList<double>, QList<double>>> rows{
+        {"output unlinked", {11.0, 0.0, 13.0, 0.0}, {13.0}},
+        {"unlinked and linked again", {11.0, 12.0, 13.0, 12.0}, {13.0}},
+        {"output moved to another control", {11.0, 13.0, 13.0, 13.0}, {13.0}},
+        {"second output on a control", {11.0, 12.0, 13.0, 12.0}, {13.0, 11.0}},
+        {"control deleted", {11.0, 0.0, 13.0, 0.0}, {13.0}},
+        {"output deleted", {12.0, 13.0, 12.0}, {13.0}},
+        {"places reordered", {13.0, 11.0, 12.0}, {13.0}},
+    };
+    for (bool dosMode : {false, true})
+        for (const auto &[change, out, more] : rows)
+            QTest::newRow(((dosMode ? "Dos Mode, " : "stream, ") + QByteArray(change)).constData())
+                << dosMode << QString::fromLatin1(change) << out << more;
+}
+
+// The files are written straight from where the controls keep their values,
+// a layout that follows the links and the files. Whenever that changes while
+// the exchange runs, every control must go on writing where its outputs are
+// read, and an output left without a control must read zero.
+void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
+{
+    QFETCH(bool, dosMode);
+    QFETCH(QString, change);
+    QFETCH(QList<double>, out);
+    QFETCH(QList<double>, more);
+    m_exchange->DosMode = dosMode;
+    TCRForm *room = addRoom();
+    QList<QPointer<TTestControl>> controls;
+    for (int i = 0; i < 3; ++i) {
+        controls.append(addControl(room, 1.0 + i));
+        m_project->AddOutPut();
+        m_project->MakeLink(m_project->Outputs()->item(i), controls[i]);
+    }
+    const auto output = [this](int number) { return m_project->Outputs()->item(number); };
+    writeFile(path("out.dat"), {});
+    writeFile(path("more.dat"), {});
+    m_exchange->OutFiles = {{path("out.dat"), {0, 1, 2, 1}}, {path("more.dat"), {2}}};
+    m_exchange->StartExchange();
+    QCOMPARE(readFile(path("out.dat")), exchangeBytes({1.0, 2.0, 3.0, 2.0}));
+    QCOMPARE(readFile(path("more.dat")), exchangeBytes({3.0}));
+
+    if (change == QLatin1String("output unlinked")) {
+        m_project->BreakLink(output(1), controls[1]);
+    } else if (change == QLatin1String("unlinked and linked again")) {
+        m_project->BreakLink(output(1), controls[1]);
+        m_exchange->OutputsChanged = true;
+        m_exchange->ExchangeTimerTimer();
+        controls[1]->WriteCurrent(5.0);
+        m_project->MakeLink(output(1), controls[1]);
+    } else if (change == QLatin1String("output moved to another control")) {
+        m_project->MakeLink(output(1), controls[2]);
+    } else if (change == QLatin1String("second output on a control")) {
+        m_project->AddOutPut();
+        m_project->MakeLink(output(3), controls[0]);
+        m_exchange->OutFiles[1].Vars = {2, 3};
+    } else if (change == QLatin1String("control deleted")) {
+        room->SelectedIndex = 1;
+        room->Delete1Click();
+        QVERIFY(!controls[1]);
+    } else if (change == QLatin1String("output deleted")) {
+        m_project->DeleteVariable(output(0));
+        QCOMPARE(m_exchange->OutFiles[0].Vars, (QList<qint32>{0, 1, 0}));
+    } else {
+        m_exchange->OutFiles[0].Vars = {2, 0, 1};
+    }
+    // One tick lays the slots out anew; the values written after it must
+    // reach the files at the next.
+    m_exchange->OutputsChanged = true;
+    m_exchange->ExchangeTimerTimer();
+    for (int i = 0; i < controls.size(); ++i)
+        if (controls[i])
+            controls[i]->WriteCurrent(11.0 + i);
+    QVERIFY(m_exchange->OutputsChanged);
+    m_exchange->ExchangeTimerTimer();
+
+    const QByteArray written = exchangeBytes(out);
+    QCOMPARE(readFile(path("out.dat")).left(written.size()), written);
+    QCOMPARE(readFile(path("more.dat")), exchangeBytes(more));
+    for (const QPointer<TTestControl> &control : controls)
+        if (control)
+            QCOMPARE(*control->ValueSlot(), control->Current());
 }
 
 void TestExchange::outputsWithoutAValueTakeTheirEightBytes_data()

@@ -311,7 +311,7 @@ void TestVariables::newVariablesAndNameReuse()
     QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output1"}));
     QCOMPARE(SubItems(output(1)), QStringList{"No links"});
     QVERIFY(!OutputLink(output(1)));
-    QCOMPARE(m_project->OutValues, (std::vector<double *>{nullptr, nullptr}));
+    QCOMPARE(m_project->OutValues.Slots(), (std::vector<double *>{nullptr, nullptr}));
     // A new variable joins no exchange file by itself.
     QVERIFY(m_exchange->InFiles[0].Vars.isEmpty());
     QVERIFY(m_exchange->OutFiles[0].Vars.isEmpty());
@@ -698,7 +698,7 @@ void TestVariables::deletingAnOutput()
 
     deleteEntry(m_main->OutListView, 0);
     QCOMPARE(names(m_project->Outputs()), QStringList{"Output1"});
-    QCOMPARE(m_project->OutValues, std::vector<double *>{second->ValueSlot()});
+    QCOMPARE(m_project->OutValues.Slots(), std::vector<double *>{second->ValueSlot()});
     QCOMPARE(m_exchange->OutFiles[0].Vars, QList<qint32>{0});
     QCOMPARE(m_exchange->InFiles[0].Vars, QList<qint32>{0});
     QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
