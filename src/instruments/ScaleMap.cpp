@@ -26,6 +26,15 @@ double TScaleMap::transform(double value) const
     return m_direction == TDirection::Forward ? m_origin + d : m_origin - d;
 }
 
+double TScaleMap::transformOnTrack(double value) const
+{
+    if (value > m_max)
+        return m_end;
+    if (value < m_min)
+        return m_origin;
+    return transform(value);
+}
+
 int TScaleMap::pixel(double value) const
 {
     // Round saturates at the int range and gives 0 for NaN, so a value far

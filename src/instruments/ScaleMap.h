@@ -35,6 +35,9 @@ public:
     double offset(double value) const;
     // The exact place of a value, unlimited (the angle of a dial's pointer).
     double transform(double value) const;
+    // The exact place of a value, the origin below Min and the end above
+    // Max (a dial's pointer resting at the end of its scale).
+    double transformOnTrack(double value) const;
     // The pixel of a value: the origin plus the offset rounded to the
     // nearest integer, ties to even; unlimited, but within int. The offset
     // is rounded rather than the sum: once origin + offset is no longer
