@@ -8,6 +8,7 @@
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/SoundAlarm.h"
+#include "instruments/VoltIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "project/Variables.h"
@@ -656,8 +657,20 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     auto *label = place<TIndicatorLabel>(room, 10, 220);
     label->setSymbolsAmount(6);
     label->setPrecision(3);
+    // A meter's value is read before its range and kept to it afterwards.
+    auto *meter = place<TVoltIndicator>(room, 300, 220);
+    meter->setMax(200);
+    meter->setUpLimit(150);
+    meter->setLowLimit(20);
+    meter->setFontOut(TBaseIndicator::foEconom);
+    meter->WriteCurrent(170);
+    // Turned on its side, with a header: the size read back is the one saved.
+    auto *side = place<TVoltIndicator>(room, 440, 220);
+    side->setMetrType(TVoltIndicator::vtLeftMetr);
+    side->setHeader(QStringLiteral("Ток"));
 
-    for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label})
+    for (TBaseIndicator *display :
+         std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label, meter, side})
         m_project->MakeLink(addInput(TProject::FindName(QStringLiteral("Input"), m_project->Inputs())), display);
     for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit})
         m_project->MakeLink(addOutput(TProject::FindName(QStringLiteral("Output"), m_project->Outputs())), control);
@@ -675,9 +688,10 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     QVERIFY(m_dialogs->History.isEmpty());
     TCRForm *read = m_project->Room(1);
     QVERIFY(read);
-    QCOMPARE(read->InstrumentCount(), 8);
+    QCOMPARE(read->InstrumentCount(), 10);
     for (int i = 0; i < read->InstrumentCount(); ++i)
         QCOMPARE(read->Instrument(i)->size(), sizes[i]);
+    QCOMPARE(read->Instrument(8)->Current(), 170.0);
     QCOMPARE(read->Instrument(2)->metaObject()->className(), "TIndicatorTrackBar");
     QCOMPARE(m_project->OutValues[1], read->Instrument(4)->ValueSlot());
 
