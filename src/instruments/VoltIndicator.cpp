@@ -530,7 +530,15 @@ void TVoltIndicator::drawTicksAndLabels(TCanvas &canvas, int r, int n)
     // The box of the last label drawn, for the overlap test of foWide.
     TRect box = Rect(cx, cy, cx, cy);
 
-    for (int i = 0; i <= G; ++i) {
+    // Four ticks a pixel along the ticks' outer ends are already a solid
+    // band: a file asking for more divisions gets them drawn that densely,
+    // so that the face costs its pixels, not the count.
+    const double band = 4 * (rho + k) * std::abs(double(sweep)) + 1;
+    const qint64 majorStep = std::max<qint64>(1, qint64(std::ceil(G / band)));
+    const qint64 minorStep =
+        std::max<qint64>(1, qint64(std::ceil(double(G) * minor / band)));
+
+    for (qint64 i = 0; i <= G; i = i < G ? std::min<qint64>(i + majorStep, G) : qint64(G) + 1) {
         const double a = double(m_startAngle + sweep * i / G);
         const double v = m_min + span * i / G;
         const TPoint inner = PointAt(cx, cy, rho, a);
@@ -538,8 +546,8 @@ void TVoltIndicator::drawTicksAndLabels(TCanvas &canvas, int r, int n)
         canvas.MoveTo(inner.X, inner.Y);
         canvas.LineTo(outer.X, outer.Y);
 
-        if (i < G) {
-            for (int j = 0; j < minor; ++j) {
+        if (i < G && majorStep == 1) {
+            for (qint64 j = 0; j < minor; j += minorStep) {
                 const double b = double(a + sweep * j / ((long double)G * minor));
                 const TPoint from = PointAt(cx, cy, rho, b);
                 const TPoint to = PointAt(cx, cy, rho + k / 2, b);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -119,6 +120,8 @@ private slots:
     void exponentMarker_data();
     void exponentMarker();
     void economLabelsRunAlongTheArc();
+    void tickCountsBeyondThePixels_data();
+    void tickCountsBeyondThePixels();
     void innerBevelFramesTheFace();
 
     // The value
@@ -501,6 +504,43 @@ void TestVoltIndicator::economLabelsRunAlongTheArc()
     const TPoint corner = {left.X - th, left.Y + Round(w0 / 2.0)};
     QVERIFY(showsText(image, corner, textImage(font, clWhite, QStringLiteral("0"), 900),
                       Rect(corner.X, corner.Y - w0, corner.X + th, corner.Y)));
+}
+
+void TestVoltIndicator::tickCountsBeyondThePixels_data()
+{
+    QTest::addColumn<int>("graduations");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<bool>("solidMajors");
+    QTest::newRow("majors") << std::numeric_limits<int>::max() << 2 << true;
+    QTest::newRow("minors") << 5 << std::numeric_limits<int>::max() << false;
+    QTest::newRow("both") << 1 << 3000 << false;
+}
+
+void TestVoltIndicator::tickCountsBeyondThePixels()
+{
+    // Whatever a file asks for, the face is drawn at once, as a solid band
+    // where the ticks would lie closer than a pixel.
+    QFETCH(int, graduations);
+    QFETCH(int, minor);
+    QFETCH(bool, solidMajors);
+    QWidget parent;
+    TVoltIndicator meter(&parent);
+    prepare(meter, TVoltIndicator::vtTopMetr);
+    meter.setGraduations(graduations);
+    meter.setMinorGraduations(minor);
+    const QImage image = meter.Image();
+    const TVoltIndicator::TGeometry g = meter.Geometry();
+    const int k = meter.AxisFont()->Size();
+    const QRgb blue = rgb(clBlue);
+    const auto at = [&](int radius, double a) { return TVoltIndicator::PointAt(g.CenterX, g.CenterY, radius, a); };
+    for (double a = 0.1; a < pi - 0.1; a += 0.05) {
+        QVERIFY(inkNear(image, at(g.Radius + 2, a), blue));
+        if (solidMajors)
+            QVERIFY(inkNear(image, at(g.Radius + k - 2, a), blue));
+    }
+    // Between two majors only the minors' half length is covered.
+    if (!solidMajors)
+        QVERIFY(!inkNear(image, at(g.Radius + k - 2, 0.1 + pi / 10), blue));
 }
 
 void TestVoltIndicator::innerBevelFramesTheFace()
