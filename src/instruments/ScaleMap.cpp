@@ -32,6 +32,15 @@ double TScaleMap::transformFromEnd(double value) const
     return m_direction == TDirection::Forward ? m_end - d : m_end + d;
 }
 
+double TScaleMap::transformOnTrack(double value) const
+{
+    if (value > m_max)
+        return m_end;
+    if (value < m_min)
+        return m_origin;
+    return transform(value);
+}
+
 int TScaleMap::pixel(double value) const
 {
     // Round saturates at the int range and gives 0 for NaN, so a value far

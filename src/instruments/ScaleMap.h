@@ -39,6 +39,9 @@ public:
     // (Max - Min) going forward. Max lands exactly on the end, which is what
     // a dial wants of the value at its pointer's far stop.
     double transformFromEnd(double value) const;
+    // The exact place of a value, the origin below Min and the end above
+    // Max (a dial's pointer resting at the end of its scale).
+    double transformOnTrack(double value) const;
     // The pixel of a value: the origin plus the offset rounded to the
     // nearest integer, ties to even; unlimited, but within int. The offset
     // is rounded rather than the sum: once origin + offset is no longer

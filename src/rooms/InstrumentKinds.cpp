@@ -12,6 +12,7 @@
 #include "instruments/SoundAlarm.h"
 #include "instruments/SpinButton.h"
 #include "instruments/TimerSpeedButton.h"
+#include "instruments/VoltIndicator.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/MediaPlayer.h"
 
@@ -54,7 +55,7 @@ const QList<TInstrumentKind> Kinds = {
     {1, "TIndicatorLabel", "Числовой индикатор", K::DisplayToolBar, "label", 1, &TIndicatorLabel::staticMetaObject, Make<TIndicatorLabel>, nullptr},
     {2, "TIndicatorBar", "Шкальный индикатор", K::DisplayToolBar, "bar", 2, &TIndicatorBar::staticMetaObject, Make<TIndicatorBar>, nullptr},
     {4, "TIndicatorLed", "Светодиод", K::DisplayToolBar, "led", 3, &TIndicatorLed::staticMetaObject, Make<TIndicatorLed>, nullptr},
-    {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, nullptr, nullptr, nullptr},
+    {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, &TVoltIndicator::staticMetaObject, Make<TVoltIndicator>, nullptr},
     {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts},
     {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, nullptr, nullptr, nullptr},
     {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, &TIndicatorWatch::staticMetaObject, Make<TIndicatorWatch>, nullptr},

@@ -438,6 +438,11 @@ void TCanvas::Polygon(const QVector<TPoint> &points)
         surface.paint([&](QPainter &p) {
             p.setPen(Qt::NoPen);
             p.setBrush(brush);
+            // Qt fills the pixels whose centres (x + 0.5, y + 0.5) lie inside;
+            // the outline below plots a vertex (x, y) on pixel (x, y). Moved by
+            // half a pixel, the fill samples the pixels where the outline
+            // puts them, so a thin polygon has no holes between its edges.
+            p.translate(0.5, 0.5);
             p.drawPolygon(polygon, Qt::OddEvenFill);
         });
     }

@@ -43,6 +43,8 @@ private slots:
     void places();
     void placesFromTheEnd_data();
     void placesFromTheEnd();
+    void placesOnTrack_data();
+    void placesOnTrack();
     void pixels_data();
     void pixels();
     void trackToValue_data();
@@ -126,6 +128,29 @@ void TestScaleMap::placesFromTheEnd()
     QFETCH(double, place);
     const TScaleMap map(0, 1, origin, end, direction(backward));
     COMPARE_EXACT(map.transformFromEnd(value), place);
+}
+
+void TestScaleMap::placesOnTrack_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("place");
+    // A meter's half circle from 0 to pi over -1 to 3: the ends exactly
+    // beyond the range, the formula's own double within it.
+    const double quarter = pi * (0.0 - -1.0) / (3.0 - -1.0);
+    QTest::newRow("within") << 0.0 << quarter;
+    QTest::newRow("Min") << -1.0 << 0.0;
+    QTest::newRow("Max") << 3.0 << pi * 4.0 / 4.0;
+    QTest::newRow("beyond Max") << 5.0 << pi;
+    QTest::newRow("far below Min") << -1e300 << 0.0;
+    QTest::newRow("infinite") << inf << pi;
+    QTest::newRow("nan") << std::nan("") << std::nan("");
+}
+
+void TestScaleMap::placesOnTrack()
+{
+    QFETCH(double, value);
+    QFETCH(double, place);
+    COMPARE_EXACT(TScaleMap(-1, 3, 0, pi).transformOnTrack(value), place);
 }
 
 void TestScaleMap::pixels_data()

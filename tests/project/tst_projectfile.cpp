@@ -10,6 +10,7 @@
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/IndicatorWatch.h"
 #include "instruments/SoundAlarm.h"
+#include "instruments/VoltIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "project/Variables.h"
@@ -667,8 +668,20 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     knob->setMax(10);
     knob->setIncrement(0.5);
     knob->WriteCurrent(2.5);
+    // A meter's value is read before its range and kept to it afterwards.
+    auto *meter = place<TVoltIndicator>(room, 520, 220);
+    meter->setMax(200);
+    meter->setUpLimit(150);
+    meter->setLowLimit(20);
+    meter->setFontOut(TBaseIndicator::foEconom);
+    meter->WriteCurrent(170);
+    // Turned on its side, with a header: the size read back is the one saved.
+    auto *side = place<TVoltIndicator>(room, 660, 220);
+    side->setMetrType(TVoltIndicator::vtLeftMetr);
+    side->setHeader(QStringLiteral("Ток"));
 
-    for (TBaseIndicator *display : std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label, dial})
+    for (TBaseIndicator *display :
+         std::initializer_list<TBaseIndicator *>{bar, vertical, led, alarm, label, dial, meter, side})
         m_project->MakeLink(addInput(TProject::FindName(QStringLiteral("Input"), m_project->Inputs())), display);
     for (TBaseIndicator *control : std::initializer_list<TBaseIndicator *>{track, key, edit, knob})
         m_project->MakeLink(addOutput(TProject::FindName(QStringLiteral("Output"), m_project->Outputs())), control);
@@ -686,9 +699,10 @@ void TestProjectFile::everyInstrumentClassRoundTrips()
     QVERIFY(m_dialogs->History.isEmpty());
     TCRForm *read = m_project->Room(1);
     QVERIFY(read);
-    QCOMPARE(read->InstrumentCount(), 10);
+    QCOMPARE(read->InstrumentCount(), 12);
     for (int i = 0; i < read->InstrumentCount(); ++i)
         QCOMPARE(read->Instrument(i)->size(), sizes[i]);
+    QCOMPARE(read->Instrument(10)->Current(), 170.0);
     QCOMPARE(read->Instrument(2)->metaObject()->className(), "TIndicatorTrackBar");
     QCOMPARE(read->Instrument(9)->metaObject()->className(), "TControlWatch");
     QCOMPARE(read->Instrument(9)->findChildren<QWidget *>().size(), 2);

@@ -114,6 +114,7 @@ private slots:
     void textOutBackgroundIsTextBox();
     void textOutClearBrushLeavesBackground();
     void textTurnedReadsUpward();
+    void thinPolygonIsSolid();
     void arcSweepsCounterClockwise_data();
     void arcSweepsCounterClockwise();
     void xorTwiceRestores_data();
@@ -423,6 +424,25 @@ void TestCanvas::textTurnedReadsUpward()
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
             QCOMPARE(image.pixel(10 + y, 69 - x), straight.pixel(x, y));
+}
+
+void TestCanvas::thinPolygonIsSolid()
+{
+    // A needle: every row from its tip to its base is one run of pixels,
+    // the fill meeting the outline without a gap.
+    QImage image = blank(60, 60);
+    TCanvas canvas(&image);
+    canvas.setPenColor(clBlack);
+    canvas.setBrushColor(clBlack);
+    canvas.Polygon({{28, 52}, {50, 3}, {31, 53}});
+    for (int y = 3; y <= 53; ++y) {
+        QVector<int> columns;
+        for (int x = 0; x < 60; ++x)
+            if (image.pixel(x, y) != white)
+                columns << x;
+        QVERIFY2(!columns.isEmpty(), qPrintable(QString::number(y)));
+        QCOMPARE(columns.last() - columns.first() + 1, columns.size());
+    }
 }
 
 void TestCanvas::arcSweepsCounterClockwise_data()
