@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QPainter>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -81,6 +83,7 @@ private slots:
     void backgroundColourInvertsTheGrid();
     void controlModeShowsTheLiveInstruments();
     void editModeFramesShowTheLastPicture();
+    void composedInstrumentsShowTheirHintAndCursor();
     void roomPictureShowsEveryKindAsItDraws_data();
     void roomPictureShowsEveryKindAsItDraws();
     void deleteRemovesInstrumentFrameAndNode();
@@ -439,6 +442,27 @@ void TestCRForm::roomPictureShowsEveryKindAsItDraws()
         painter.drawImage(above->pos(), above->grab().toImage());
     }
     QCOMPARE(shown, expected);
+}
+
+void TestCRForm::composedInstrumentsShowTheirHintAndCursor()
+{
+    // A composed instrument is no widget: the pointer over it still meets
+    // its hint and its cursor, through the room client it lies on.
+    TIndicatorLabel *label = placeLabel(QPoint(30, 30));
+    label->setHint(QStringLiteral("Давление в котле"));
+    label->setCursor(crHandPoint);
+    m_room->Control1Click();
+    QVERIFY(m_room->Picture().IsComposed(label));
+    QWidget *client = m_room->Client();
+    const QPoint over = label->geometry().center();
+    QHelpEvent help(QEvent::ToolTip, over, client->mapToGlobal(over));
+    QCoreApplication::sendEvent(client, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Давление в котле"));
+    hover(client, over);
+    QCOMPARE(client->cursor().shape(), Qt::PointingHandCursor);
+    hover(client, QPoint(5, client->height() - 5));
+    QCOMPARE(client->cursor().shape(), Qt::ArrowCursor);
+    QToolTip::hideText();
 }
 
 void TestCRForm::editModeFramesShowTheLastPicture()
