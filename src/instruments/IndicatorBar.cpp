@@ -82,21 +82,8 @@ void TIndicatorBar::RedrawAtCurrent()
 
 void TIndicatorBar::setMax(double value)
 {
-    if (value == m_max)
-        return;
-    if (value <= m_min) {
-        // The stream applies Max before Min: a range below the default Min
-        // (Max 0 or less) is taken once its Min has been read.
-        if (IsLoading())
-            m_pendingMax = value;
-        return;
-    }
-    // While reading, the limits come from the file: following here would
-    // move a limit that the stream leaves out because it is 0.
-    if (m_upLimit == m_max && !IsLoading())
-        m_upLimit = value;
-    m_max = value;
-    rangeChanged();
+    if (m_range.setMax(value, IsLoading()))
+        rangeChanged();
 }
 
 // What follows a new Max or Min: the pixel scale, the scale image and its
@@ -118,26 +105,17 @@ void TIndicatorBar::rangeChanged()
 
 void TIndicatorBar::setMin(double value)
 {
-    if (value == m_min || value >= m_max)
+    if (!m_range.setMin(value, IsLoading()))
         return;
-    if (m_lowLimit == m_min && !IsLoading())
-        m_lowLimit = value;
-    m_min = value;
     rangeChanged();
-
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        if (max > m_min)
-            setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
 }
 
 void TIndicatorBar::setUpLimit(double value)
 {
-    if (value == m_upLimit)
+    if (!m_range.setUpLimit(value))
         return;
-    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
     if (m_scaleShown) {
         RebuildScale();
         Invalidate();
@@ -146,9 +124,8 @@ void TIndicatorBar::setUpLimit(double value)
 
 void TIndicatorBar::setLowLimit(double value)
 {
-    if (value == m_lowLimit)
+    if (!m_range.setLowLimit(value))
         return;
-    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
     if (m_scaleShown) {
         RebuildScale();
         Invalidate();
@@ -192,7 +169,7 @@ void TIndicatorBar::setBarColor(TColor color)
     const double kept = Current();
     // Cleared in the old colour, drawn again in the new one.
     if (HasParent())
-        WriteCurrent(m_min);
+        WriteCurrent(m_range.Min);
     m_barColor = color;
     if (HasParent())
         WriteCurrent(kept);
@@ -335,14 +312,14 @@ void TIndicatorBar::RebuildScale()
 {
     TLinearScaleSettings settings;
     settings.Length = BarLength();
-    settings.Min = m_min;
-    settings.Max = m_max;
+    settings.Min = m_range.Min;
+    settings.Max = m_range.Max;
     settings.ValuePerPixel = m_valuePerPixel;
     settings.Graduations = m_graduations;
     settings.MinorGraduations = m_minorGraduations;
     settings.FontOut = m_fontOut;
-    settings.UpLimit = m_upLimit;
-    settings.LowLimit = m_lowLimit;
+    settings.UpLimit = m_range.UpLimit;
+    settings.LowLimit = m_range.LowLimit;
     settings.UpLColor = m_upLColor;
     settings.LowLColor = m_lowLColor;
     settings.Background = Color();
@@ -374,7 +351,7 @@ void TIndicatorBar::setValueChange(TValueChange change)
         return;
     if (change == vcDiscrete) {
         m_valueChange = change;
-        const double span = m_max - m_min;
+        const double span = m_range.Max - m_range.Min;
         // Without graduations the product with the minor ones would be 0 or
         // negative and the step infinite or turned round.
         if (m_graduations <= 0)
@@ -411,7 +388,7 @@ TScaleMap TIndicatorBar::BarMapFor(const TRect &barRect, TIndicatorStyle style, 
 
 int TIndicatorBar::PixelPosition(double value) const
 {
-    return PixelPositionIn(m_barRect, m_style, m_min, m_max, value);
+    return PixelPositionIn(m_barRect, m_style, m_range.Min, m_range.Max, value);
 }
 
 int TIndicatorBar::PixelPositionIn(const TRect &barRect, TIndicatorStyle style, double min, double max,
@@ -521,12 +498,8 @@ void TIndicatorBar::AdjustScaleRoom(const QSize &oldImageSize)
 void TIndicatorBar::Loaded()
 {
     TBaseIndicator::Loaded();
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        if (max > m_min)
-            setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
     // Graduations made room for the scale in a size that had it already.
     if (m_scaleShown)
         RemoveScaleRoom();

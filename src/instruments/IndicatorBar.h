@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseIndicator.h"
+#include "ScaleRules.h"
 #include "ScaleMap.h"
 
 #include <QImage>
@@ -51,13 +52,13 @@ public:
     void Loaded() override;
 
     // Range and limits.
-    double Max() const { return m_max; }
+    double Max() const { return m_range.Max; }
     void setMax(double value);
-    double Min() const { return m_min; }
+    double Min() const { return m_range.Min; }
     void setMin(double value);
-    double UpLimit() const { return m_upLimit; }
+    double UpLimit() const { return m_range.UpLimit; }
     void setUpLimit(double value);
-    double LowLimit() const { return m_lowLimit; }
+    double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
     TColor UpLColor() const { return m_upLColor; }
     void setUpLColor(TColor color);
@@ -110,7 +111,7 @@ public:
     static int BarLengthOf(const TRect &barRect, TIndicatorStyle style);
     // The range laid onto BarRect: Min at the left (isHorizontal) or the
     // bottom (isVertical), Max at the other end.
-    TScaleMap BarMap() const { return BarMapFor(m_barRect, m_style, m_min, m_max); }
+    TScaleMap BarMap() const { return BarMapFor(m_barRect, m_style, m_range.Min, m_range.Max); }
     static TScaleMap BarMapFor(const TRect &barRect, TIndicatorStyle style, double min, double max);
     // The pixel of a value: an x for isHorizontal, a y for isVertical,
     // limited to BarRect's ends.
@@ -129,9 +130,9 @@ public:
     // Stored rules of the component stream: the doubles are left out at 0,
     // except Max and UpLimit, whose value at creation is 1.
     Q_INVOKABLE bool isMaxStored() const { return true; }
-    Q_INVOKABLE bool isMinStored() const { return m_min != 0.0; }
+    Q_INVOKABLE bool isMinStored() const { return m_range.Min != 0.0; }
     Q_INVOKABLE bool isUpLimitStored() const { return true; }
-    Q_INVOKABLE bool isLowLimitStored() const { return m_lowLimit != 0.0; }
+    Q_INVOKABLE bool isLowLimitStored() const { return m_range.LowLimit != 0.0; }
 
 protected:
     // Moves the drawn end of the bar to a pixel position: fills the strip
@@ -176,10 +177,7 @@ private:
     // The image's thickness across the bar when a scale is shown.
     QSize shownScaleSize() const;
 
-    double m_max = 1.0;
-    double m_min = 0.0;
-    double m_upLimit = 1.0;
-    double m_lowLimit = 0.0;
+    TScaleRange m_range;
     TColor m_upLColor = clRed;
     TColor m_lowLColor = clAqua;
     TColor m_barColor = clRed;
@@ -204,5 +202,4 @@ private:
     bool m_scaleShown = false;
     bool m_rebuildOnResize = true;
     // A Max read from a file before the Min it lies above (see setMax).
-    std::optional<double> m_pendingMax;
 };

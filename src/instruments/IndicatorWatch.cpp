@@ -115,7 +115,7 @@ double TIndicatorWatch::resolutionFor(int heightPart) const
 {
     const TRect work = WorkRect();
     const int radius = std::min(Round(work.width() / 2.0), heightPart);
-    return (m_max - m_min) / (radius * Pi);
+    return (m_range.Max - m_range.Min) / (radius * Pi);
 }
 
 // ---------------------------------------------------------------------------
@@ -124,7 +124,7 @@ double TIndicatorWatch::resolutionFor(int heightPart) const
 void TIndicatorWatch::WriteCurrent(double value)
 {
     if (m_valueChange == vcDiscrete && m_valueStep > 0)
-        value = m_min + m_valueStep * std::nearbyint((value - m_min) / m_valueStep);
+        value = m_range.Min + m_valueStep * std::nearbyint((value - m_range.Min) / m_valueStep);
     // A value read from a file is taken as it is: the test against the value
     // last shown would keep the 0.5 of construction for a stored 0.
     if (!IsLoading() && std::abs(value - m_lastShown) <= m_resolution)
@@ -138,9 +138,9 @@ void TIndicatorWatch::WriteCurrent(double value)
     }
     storeCurrent(value);
     if (!IsLoading())
-        storeCurrent(std::clamp(value, m_min, m_max));
+        storeCurrent(std::clamp(value, m_range.Min, m_range.Max));
     m_lastShown = Current();
-    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(value, m_min, m_max));
+    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(value, m_range.Min, m_range.Max));
     if (drawing) {
         DrawPointer(m_pointerTip, m_arrowColor, 1);
         ShowDrawn();
@@ -176,36 +176,17 @@ void TIndicatorWatch::setArrowColor(TColor color)
 
 void TIndicatorWatch::setMax(double value)
 {
-    if (value == m_max)
-        return;
-    if (value <= m_min) {
-        // The stream applies Max before Min: a range below the default Min
-        // is taken once its Min has been read.
-        if (IsLoading())
-            m_pendingMax = value;
-        return;
-    }
-    // While reading, the limits come from the file: following here would
-    // move a limit that the stream leaves out because it is 0.
-    if (m_upLimit == m_max && !IsLoading())
-        m_upLimit = value;
-    m_max = value;
-    rangeChanged();
+    if (m_range.setMax(value, IsLoading()))
+        rangeChanged();
 }
 
 void TIndicatorWatch::setMin(double value)
 {
-    if (value == m_min || value >= m_max)
+    if (!m_range.setMin(value, IsLoading()))
         return;
-    if (m_lowLimit == m_min && !IsLoading())
-        m_lowLimit = value;
-    m_min = value;
     rangeChanged();
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
 }
 
 void TIndicatorWatch::rangeChanged()
@@ -247,7 +228,7 @@ void TIndicatorWatch::setValueChange(TValueChange change)
         return;
     m_valueChange = vcDiscrete;
     const int n = Divisions();
-    m_valueStep = (m_max - m_min) / n;
+    m_valueStep = (m_range.Max - m_range.Min) / n;
     m_angleStep = Sweep / n;
 }
 
@@ -267,17 +248,15 @@ void TIndicatorWatch::setAxisFont(const TFont &font)
 
 void TIndicatorWatch::setUpLimit(double value)
 {
-    if (value == m_upLimit)
+    if (!m_range.setUpLimit(value))
         return;
-    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
     Invalidate();
 }
 
 void TIndicatorWatch::setLowLimit(double value)
 {
-    if (value == m_lowLimit)
+    if (!m_range.setLowLimit(value))
         return;
-    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
     Invalidate();
 }
 
@@ -309,11 +288,8 @@ void TIndicatorWatch::Resize()
 void TIndicatorWatch::Loaded()
 {
     TBaseIndicator::Loaded();
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +358,7 @@ void TIndicatorWatch::DrawScale()
     TCanvas &canvas = Canvas();
     canvas.setFont(*m_axisFont);
     const int r = ScaleResolution(m_resolution);
-    const int n = ScaleExponent(m_max - m_min);
+    const int n = ScaleExponent(m_range.Max - m_range.Min);
     m_labelExponent = n;
     const int w00 = canvas.TextWidth(QStringLiteral("00"));
 
@@ -418,13 +394,13 @@ void TIndicatorWatch::DrawScale()
     const TPoint minEnd = PointAt(cx, cy, rho, StartAngle);
     canvas.Arc(cx - rho, cy - rho, cx + rho, cy + rho, maxEnd.X, maxEnd.Y, minEnd.X, minEnd.Y);
 
-    const double span = m_max - m_min;
-    if (m_max - m_upLimit > m_resolution) {
-        const double f = (m_max - m_upLimit) * Sweep / span;
+    const double span = m_range.Max - m_range.Min;
+    if (m_range.Max - m_range.UpLimit > m_resolution) {
+        const double f = (m_range.Max - m_range.UpLimit) * Sweep / span;
         drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_upLColor);
     }
-    if (m_lowLimit - m_min > m_resolution) {
-        const double f = (m_lowLimit - m_min) * Sweep / span;
+    if (m_range.LowLimit - m_range.Min > m_resolution) {
+        const double f = (m_range.LowLimit - m_range.Min) * Sweep / span;
         drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_lowLColor);
     }
 
@@ -435,7 +411,7 @@ void TIndicatorWatch::DrawScale()
     TRect box = Rect(Width(), Height(), Width(), Height());
     for (int i = 0; i <= m_graduations; ++i) {
         const double a = i * Sweep / m_graduations + StartAngle;
-        const double v = m_min + span * i / m_graduations;
+        const double v = m_range.Min + span * i / m_graduations;
         const TPoint inner = PointAt(cx, cy, rho, a);
         const TPoint outer = PointAt(cx, cy, rho + k, a);
         canvas.MoveTo(inner.X, inner.Y);
@@ -505,6 +481,6 @@ void TIndicatorWatch::PaintInstrument()
     PaintFace();
     // Placed for Current without going through WriteCurrent: a repaint of
     // the dial changes nothing and reports nothing.
-    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(Current(), m_min, m_max));
+    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(Current(), m_range.Min, m_range.Max));
     DrawPointer(m_pointerTip, m_arrowColor, 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseIndicator.h"
+#include "ScaleRules.h"
 
 #include <memory>
 #include <optional>
@@ -55,9 +56,9 @@ public:
 
     TColor ArrowColor() const { return m_arrowColor; }
     void setArrowColor(TColor color);
-    double Max() const { return m_max; }
+    double Max() const { return m_range.Max; }
     void setMax(double value);
-    double Min() const { return m_min; }
+    double Min() const { return m_range.Min; }
     void setMin(double value);
     int Graduations() const { return m_graduations; }
     void setGraduations(int graduations);
@@ -67,9 +68,9 @@ public:
     void setValueChange(TValueChange change);
     TFont *AxisFont() const { return m_axisFont.get(); }
     void setAxisFont(const TFont &font);
-    double UpLimit() const { return m_upLimit; }
+    double UpLimit() const { return m_range.UpLimit; }
     void setUpLimit(double value);
-    double LowLimit() const { return m_lowLimit; }
+    double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
     TColor LowLColor() const { return m_lowLColor; }
     void setLowLColor(TColor color);
@@ -104,9 +105,9 @@ public:
     // Stored rules: floating-point values are left out at 0, except Max,
     // UpLimit and Current, whose values at creation are not 0.
     Q_INVOKABLE bool isMaxStored() const { return true; }
-    Q_INVOKABLE bool isMinStored() const { return m_min != 0.0; }
+    Q_INVOKABLE bool isMinStored() const { return m_range.Min != 0.0; }
     Q_INVOKABLE bool isUpLimitStored() const { return true; }
-    Q_INVOKABLE bool isLowLimitStored() const { return m_lowLimit != 0.0; }
+    Q_INVOKABLE bool isLowLimitStored() const { return m_range.LowLimit != 0.0; }
     Q_INVOKABLE bool isCurrentStored() const override { return true; }
 
 protected:
@@ -147,15 +148,12 @@ private:
     void recomputeSteps();
     void drawZone(TCanvas &canvas, int radius, int tickLength, double from, double to, TColor color);
 
+    TScaleRange m_range;
     TColor m_arrowColor = clBlack;
-    double m_max = 1.0;
-    double m_min = 0.0;
     int m_graduations = 10;
     int m_minorGraduations = 2;
     TValueChange m_valueChange = vcContinual;
     std::unique_ptr<TFont> m_axisFont;
-    double m_upLimit = 1.0;
-    double m_lowLimit = 0.0;
     TColor m_lowLColor = clAqua;
     TColor m_upLColor = clRed;
 
@@ -170,7 +168,6 @@ private:
     int m_labelExponent = 0;
 
     // A Max read from a file before the Min it lies above.
-    std::optional<double> m_pendingMax;
     bool m_painting = false;
     TRect m_drawn;
 };

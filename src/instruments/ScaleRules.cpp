@@ -56,3 +56,51 @@ int ScaleResolution(double valuePerPixel)
         return 0;
     return Round(std::log10(valuePerPixel));
 }
+
+bool TScaleRange::setMax(double value, bool loading)
+{
+    if (value == Max)
+        return false;
+    if (value <= Min) {
+        if (loading)
+            m_heldMax = value;
+        return false;
+    }
+    if (UpLimit == Max && !loading)
+        UpLimit = value;
+    Max = value;
+    return true;
+}
+
+bool TScaleRange::setMin(double value, bool loading)
+{
+    if (value == Min || value >= Max)
+        return false;
+    if (LowLimit == Min && !loading)
+        LowLimit = value;
+    Min = value;
+    return true;
+}
+
+bool TScaleRange::setUpLimit(double value)
+{
+    if (value == UpLimit)
+        return false;
+    UpLimit = (Min < value && value < Max) ? value : Max;
+    return true;
+}
+
+bool TScaleRange::setLowLimit(double value)
+{
+    if (value == LowLimit)
+        return false;
+    LowLimit = (Min < value && value < Max) ? value : Min;
+    return true;
+}
+
+std::optional<double> TScaleRange::takeHeldMax()
+{
+    std::optional<double> held;
+    held.swap(m_heldMax);
+    return held;
+}

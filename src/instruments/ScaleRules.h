@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Rules shared by every scale of the instruments.
 
 // The power of ten a scale factors out of its labels, for a span Max - Min.
@@ -13,3 +15,27 @@ QString ScaleLabelText(int r, int n, double x);
 
 // r for a scale: the nearest integer to log10(valuePerPixel), ties to even.
 int ScaleResolution(double valuePerPixel);
+
+// A scale's range and limits with the rules of their writers: Max stays above
+// Min, a limit on an end follows that end, a limit outside the range goes to
+// its end, and a Max at or below the default Min read from a file (the stream
+// applies Max before Min) is held until the Min is read. While reading, the
+// limits never follow: the file gives them, and leaves out a limit of 0.
+struct TScaleRange
+{
+    double Max = 1.0;
+    double Min = 0.0;
+    double UpLimit = 1.0;
+    double LowLimit = 0.0;
+
+    // Each is true when it changed something.
+    bool setMax(double value, bool loading);
+    bool setMin(double value, bool loading);
+    bool setUpLimit(double value);
+    bool setLowLimit(double value);
+    // The Max held for the Min just read, if any, and only once.
+    std::optional<double> takeHeldMax();
+
+private:
+    std::optional<double> m_heldMax;
+};

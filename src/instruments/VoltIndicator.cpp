@@ -176,14 +176,14 @@ TVoltIndicator::TGeometry TVoltIndicator::GeometryFor(TVoltType type, const TRec
 TVoltIndicator::TMeasures TVoltIndicator::measures(const TCanvas &canvas) const
 {
     const int r = ScaleResolution(m_resolution);
-    const int n = ScaleExponent(m_max - m_min);
+    const int n = ScaleExponent(m_range.Max - m_range.Min);
     TMeasures m;
     m.AxisSize = fontSize(*m_axisFont);
     m.FontSize = fontSize(*Font());
-    m.MinWidth = canvas.TextWidth(ScaleLabelText(r, n, m_min));
-    m.MaxWidth = canvas.TextWidth(ScaleLabelText(r, n, m_max));
-    m.ThirdWidth = canvas.TextWidth(ScaleLabelText(r, n, m_max / 3));
-    m.HalfWidth = canvas.TextWidth(ScaleLabelText(r, n, m_max / 2));
+    m.MinWidth = canvas.TextWidth(ScaleLabelText(r, n, m_range.Min));
+    m.MaxWidth = canvas.TextWidth(ScaleLabelText(r, n, m_range.Max));
+    m.ThirdWidth = canvas.TextWidth(ScaleLabelText(r, n, m_range.Max / 3));
+    m.HalfWidth = canvas.TextWidth(ScaleLabelText(r, n, m_range.Max / 2));
     m.ZeroHeight = canvas.TextHeight(QStringLiteral("0"));
     return m;
 }
@@ -206,7 +206,7 @@ void TVoltIndicator::WriteCurrent(double value)
         storeCurrent(value);
         return;
     }
-    if (std::abs(value - Current()) <= m_resolution && Current() != m_min)
+    if (std::abs(value - Current()) <= m_resolution && Current() != m_range.Min)
         return;
     // The needle goes over the finished face.
     if (HasParent())
@@ -256,38 +256,17 @@ void TVoltIndicator::drawPointer(TPoint tip, TColor color)
 
 void TVoltIndicator::setMax(double value)
 {
-    if (value == m_max)
-        return;
-    if (value <= m_min) {
-        // The stream applies Max before Min: a range below the default Min
-        // (Max 0 or less) is taken once its Min has been read.
-        if (IsLoading())
-            m_pendingMax = value;
-        return;
-    }
-    // While reading, the limits come from the file (LowLimit is left out of
-    // it at 0, so following here could move it).
-    if (m_upLimit == m_max && !IsLoading())
-        m_upLimit = value;
-    m_max = value;
-    rangeChanged();
+    if (m_range.setMax(value, IsLoading()))
+        rangeChanged();
 }
 
 void TVoltIndicator::setMin(double value)
 {
-    if (value == m_min || value >= m_max)
+    if (!m_range.setMin(value, IsLoading()))
         return;
-    if (m_lowLimit == m_min && !IsLoading())
-        m_lowLimit = value;
-    m_min = value;
     rangeChanged();
-
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        if (max > m_min)
-            setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
 }
 
 void TVoltIndicator::rangeChanged()
@@ -302,22 +281,20 @@ double TVoltIndicator::resolutionNow() const
     // keeps "one pixel of arc" true for every layout and every way here.
     const TRect work = WorkRect();
     const int m = std::min(Round(work.width() / 2.0), work.height());
-    return (m_max - m_min) / ((m_endAngle - m_startAngle) * m);
+    return (m_range.Max - m_range.Min) / ((m_endAngle - m_startAngle) * m);
 }
 
 void TVoltIndicator::setUpLimit(double value)
 {
-    if (value == m_upLimit)
+    if (!m_range.setUpLimit(value))
         return;
-    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
     paintNow();
 }
 
 void TVoltIndicator::setLowLimit(double value)
 {
-    if (value == m_lowLimit)
+    if (!m_range.setLowLimit(value))
         return;
-    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
     paintNow();
 }
 
@@ -445,7 +422,7 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
 {
     canvas.setFont(*m_axisFont);
     const int r = ScaleResolution(m_resolution);
-    const int n = ScaleExponent(m_max - m_min);
+    const int n = ScaleExponent(m_range.Max - m_range.Min);
     const TMeasures m = measures(canvas);
 
     canvas.setBrushColor(Color());
@@ -457,12 +434,12 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
     m_geometry = GeometryFor(m_metrType, WorkRect(), m);
     canvas.setPenColor(m_axisFont->Color());
 
-    if (m_max - m_upLimit > m_resolution) {
-        const double f = (m_max - m_upLimit) * zoneSweep(m_metrType) / (m_max - m_min);
+    if (m_range.Max - m_range.UpLimit > m_resolution) {
+        const double f = (m_range.Max - m_range.UpLimit) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
         drawZone(canvas, m_endAngle, m_endAngle - f, m_upLColor);
     }
-    if (m_lowLimit - m_min > m_resolution) {
-        const double f = (m_lowLimit - m_min) * zoneSweep(m_metrType) / (m_max - m_min);
+    if (m_range.LowLimit - m_range.Min > m_resolution) {
+        const double f = (m_range.LowLimit - m_range.Min) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
         drawZone(canvas, m_startAngle + f, m_startAngle, m_lowLColor);
     }
     drawTicksAndLabels(canvas, r, n);
@@ -526,7 +503,7 @@ void TVoltIndicator::drawTicksAndLabels(TCanvas &canvas, int r, int n)
     const double rho = m_geometry.Radius;
     const double k = fontSize(*m_axisFont);
     const long double sweep = (long double)m_endAngle - m_startAngle;
-    const double span = m_max - m_min;
+    const double span = m_range.Max - m_range.Min;
     // The box of the last label drawn, for the overlap test of foWide.
     TRect box = Rect(cx, cy, cx, cy);
 
@@ -540,7 +517,7 @@ void TVoltIndicator::drawTicksAndLabels(TCanvas &canvas, int r, int n)
 
     for (qint64 i = 0; i <= G; i = i < G ? std::min<qint64>(i + majorStep, G) : qint64(G) + 1) {
         const double a = double(m_startAngle + sweep * i / G);
-        const double v = m_min + span * i / G;
+        const double v = m_range.Min + span * i / G;
         const TPoint inner = PointAt(cx, cy, rho, a);
         const TPoint outer = PointAt(cx, cy, rho + k, a);
         canvas.MoveTo(inner.X, inner.Y);
@@ -615,12 +592,8 @@ void TVoltIndicator::FontChanged()
 void TVoltIndicator::Loaded()
 {
     TBaseIndicator::Loaded();
-    if (m_pendingMax) {
-        const double max = *m_pendingMax;
-        m_pendingMax.reset();
-        if (max > m_min)
-            setMax(max);
-    }
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
     storeCurrent(AngleMap().limited(Current()));
     Resize();
 }

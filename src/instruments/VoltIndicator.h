@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseIndicator.h"
+#include "ScaleRules.h"
 #include "ScaleMap.h"
 
 #include <QVector>
@@ -79,13 +80,13 @@ public:
     void Loaded() override;
 
     // Range and limits.
-    double Max() const { return m_max; }
+    double Max() const { return m_range.Max; }
     void setMax(double value);
-    double Min() const { return m_min; }
+    double Min() const { return m_range.Min; }
     void setMin(double value);
-    double UpLimit() const { return m_upLimit; }
+    double UpLimit() const { return m_range.UpLimit; }
     void setUpLimit(double value);
-    double LowLimit() const { return m_lowLimit; }
+    double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
     TColor UpLColor() const { return m_upLColor; }
     void setUpLColor(TColor color);
@@ -121,7 +122,7 @@ public:
     static double StartAngleOf(TVoltType type);
     static double EndAngleOf(TVoltType type);
     // The range laid onto the layout's angles.
-    TScaleMap AngleMap() const { return TScaleMap(m_min, m_max, m_startAngle, m_endAngle); }
+    TScaleMap AngleMap() const { return TScaleMap(m_range.Min, m_range.Max, m_startAngle, m_endAngle); }
     // The angle of a value, the scale's end angles beyond the range.
     double AngleOf(double value) const { return AngleMap().transformOnTrack(value); }
     // The pixel at an angle and a radius about a centre, each part rounded.
@@ -141,9 +142,9 @@ public:
     // which is 0.5 at creation.
     Q_INVOKABLE bool isCurrentStored() const override { return true; }
     Q_INVOKABLE bool isMaxStored() const { return true; }
-    Q_INVOKABLE bool isMinStored() const { return m_min != 0.0; }
+    Q_INVOKABLE bool isMinStored() const { return m_range.Min != 0.0; }
     Q_INVOKABLE bool isUpLimitStored() const { return true; }
-    Q_INVOKABLE bool isLowLimitStored() const { return m_lowLimit != 0.0; }
+    Q_INVOKABLE bool isLowLimitStored() const { return m_range.LowLimit != 0.0; }
     Q_INVOKABLE bool isFontOutStored() const { return m_fontOut != foWide; }
 
 protected:
@@ -170,10 +171,7 @@ private:
     // Redraws the needle at Current whatever the threshold says.
     void forcePointer();
 
-    double m_max = 1.0;
-    double m_min = 0.0;
-    double m_upLimit = 1.0;
-    double m_lowLimit = 0.0;
+    TScaleRange m_range;
     TColor m_upLColor = clRed;
     TColor m_lowLColor = clAqua;
     TColor m_arrowColor = clBlack;
@@ -189,5 +187,4 @@ private:
     TGeometry m_geometry;
     TPoint m_pointerTip;
     // A Max read from a file before the Min it lies above (see setMax).
-    std::optional<double> m_pendingMax;
 };
