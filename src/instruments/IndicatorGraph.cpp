@@ -64,9 +64,12 @@ void TIndicatorGraph::WriteCurrent(double value)
         return;
     storeCurrent(value);
     const double now = m_clock->Now();
-    const int elapsed = Round((now - m_clockRef) * MsPerDay);
+    // A clock set back gives no time: the chart waits for nothing and
+    // goes on from the new reading.
+    const int elapsed = std::max(Round((now - m_clockRef) * MsPerDay), 0);
     m_clockRef = now;
-    Advance(m_timeBase + elapsed);
+    // Chart time wraps round after 24 days of exchange rather than overflow.
+    Advance(int(quint32(m_timeBase) + quint32(elapsed)));
     if (m_graphMode == gmRecord) {
         char record[12];
         qToLittleEndian<qint32>(m_timeBase, record);
@@ -245,7 +248,7 @@ int TIndicatorGraph::ValueToPixel(double value) const
 void TIndicatorGraph::Advance(int time)
 {
     const QString label = QString::number(Round(time / 1000.0));
-    const int dt = time - m_timeBase;
+    const int dt = int(quint32(time) - quint32(m_timeBase));
     m_timeBase = time;
     m_pixelCarry += dt * m_pixelsPerMs;
     if (m_lineInterval > 0)

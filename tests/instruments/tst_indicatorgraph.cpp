@@ -337,6 +337,14 @@ void TestIndicatorGraph::chartMovesWithTheClock()
     QVERIFY(!lineHas(graph.Image(), plot, true, plot.Right - drawn - 1, rgb(clYellow)));
     // Drawn in place: no full repaint.
     QCOMPARE(graph.FullPaintCount(), count + 1);
+
+    // A clock set back costs no time: the next steps move the chart again.
+    clock.wait(-60000);
+    graph.SyncValue();
+    QCOMPARE(graph.TimeBase(), 8240);
+    clock.wait(1000);
+    graph.SyncValue();
+    QCOMPARE(graph.TimeBase(), 9240);
 }
 
 void TestIndicatorGraph::timeGridLines_data()
