@@ -5,6 +5,7 @@
 #include "instruments/Edit.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
+#include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
@@ -57,7 +58,7 @@ const QList<TInstrumentKind> Kinds = {
     {4, "TIndicatorLed", "Светодиод", K::DisplayToolBar, "led", 3, &TIndicatorLed::staticMetaObject, Make<TIndicatorLed>, nullptr},
     {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, &TVoltIndicator::staticMetaObject, Make<TVoltIndicator>, nullptr},
     {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts},
-    {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, nullptr, nullptr, nullptr},
+    {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, &TIndicatorGraph::staticMetaObject, Make<TIndicatorGraph>, nullptr},
     {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, &TIndicatorWatch::staticMetaObject, Make<TIndicatorWatch>, nullptr},
     {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr},
     {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts},

@@ -1,5 +1,6 @@
 #include "app/LinkForm.h"
 #include "app/MainForm.h"
+#include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
@@ -35,21 +36,6 @@ public:
         : TBaseIndicator(parent)
     {
         setMode(Control);
-    }
-
-    void WriteCurrent(double value) override { storeCurrent(value); }
-};
-
-// Stands in for the recorder by its class name, which is all the room's
-// command looks at; it is never linked.
-class TIndicatorGraph : public TBaseIndicator
-{
-    Q_OBJECT
-
-public:
-    explicit TIndicatorGraph(QWidget *parent = nullptr)
-        : TBaseIndicator(parent)
-    {
     }
 
     void WriteCurrent(double value) override { storeCurrent(value); }
