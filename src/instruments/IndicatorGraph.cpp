@@ -86,7 +86,7 @@ void TIndicatorGraph::SyncValue()
             m_lines[k - 1].Value = *m_linesList[k];
     TBaseIndicator::SyncValue();
     if (!ValueSlot())
-        WriteCurrent(m_min);
+        WriteCurrent(m_range.Min);
 }
 
 void TIndicatorGraph::ResetTime()
@@ -236,12 +236,12 @@ int TIndicatorGraph::plotExtentAlongValue() const
 int TIndicatorGraph::ValueToPixel(double value) const
 {
     const TRect &p = m_plotRect;
-    const double span = m_max - m_min;
+    const double span = m_range.Max - m_range.Min;
     if (m_style == isVertical) {
-        const int y = p.Bottom - Round((value - m_min) * (p.Bottom - p.Top) / span);
+        const int y = p.Bottom - Round((value - m_range.Min) * (p.Bottom - p.Top) / span);
         return y >= p.Bottom ? p.Bottom - 1 : y;
     }
-    const int x = p.Left + Round((value - m_min) * (p.Right - p.Left) / span);
+    const int x = p.Left + Round((value - m_range.Min) * (p.Right - p.Left) / span);
     return x >= p.Right ? p.Right - 1 : x;
 }
 
@@ -356,10 +356,10 @@ void TIndicatorGraph::Advance(int time)
         c.setPenColor(color);
         trace(at, at, 1);
     };
-    if (m_lowLimit - m_min > m_resolution)
-        limit(m_lowLimit, m_lowLColor);
-    if (m_max - m_upLimit > m_resolution)
-        limit(m_upLimit, m_upLColor);
+    if (m_range.LowLimit - m_range.Min > m_resolution)
+        limit(m_range.LowLimit, m_lowLColor);
+    if (m_range.Max - m_range.UpLimit > m_resolution)
+        limit(m_range.UpLimit, m_upLColor);
 
     for (TLineRecord &line : m_lines) {
         c.setPenColor(ColorFromValue(line.Color));
@@ -406,7 +406,7 @@ void TIndicatorGraph::recompute()
 {
     const int across = plotExtentAlongValue();
     if (across > 0)
-        m_resolution = (m_max - m_min) / across;
+        m_resolution = (m_range.Max - m_range.Min) / across;
     // Without a time extent the chart stands still.
     m_pixelsPerMs = m_timeInterval > 0 ? plotExtentAlongTime() / (m_timeInterval * 1000.0) : 0.0;
 }
@@ -418,14 +418,14 @@ void TIndicatorGraph::BuildAxis()
         m_tickSpacing = double(length) / m_graduations;
     TLinearScaleSettings settings;
     settings.Length = length;
-    settings.Min = m_min;
-    settings.Max = m_max;
+    settings.Min = m_range.Min;
+    settings.Max = m_range.Max;
     settings.ValuePerPixel = m_resolution;
     settings.Graduations = m_graduations;
     settings.MinorGraduations = m_minorGrad;
     settings.FontOut = m_fontOut;
-    settings.UpLimit = m_upLimit;
-    settings.LowLimit = m_lowLimit;
+    settings.UpLimit = m_range.UpLimit;
+    settings.LowLimit = m_range.LowLimit;
     settings.UpLColor = m_upLColor;
     settings.LowLColor = m_lowLColor;
     settings.Background = Color();
@@ -512,20 +512,13 @@ void TIndicatorGraph::axisFontChanged()
 
 void TIndicatorGraph::setMax(double value)
 {
-    if (value == m_max)
-        return;
-    if (!(value > m_min)) {
-        // The stream gives Max before Min: a range below the default Min
-        // is taken once its Min has been read.
-        if (IsLoading())
-            m_pendingMax = value;
-        return;
-    }
-    // While reading, the limits come from the file (a limit at 0 is not
-    // written, and following here would move it).
-    if (m_upLimit == m_max && !IsLoading())
-        m_upLimit = value;
-    m_max = value;
+    if (m_range.setMax(value, IsLoading()))
+        rangeChanged();
+}
+
+// What follows a new Max or Min: the pixel scale and the axis.
+void TIndicatorGraph::rangeChanged()
+{
     recompute();
     if (m_axisShown) {
         BuildAxis();
@@ -535,34 +528,22 @@ void TIndicatorGraph::setMax(double value)
 
 void TIndicatorGraph::setMin(double value)
 {
-    if (value == m_min || !(value < m_max))
+    if (!m_range.setMin(value, IsLoading()))
         return;
-    if (m_lowLimit == m_min && !IsLoading())
-        m_lowLimit = value;
-    m_min = value;
-    recompute();
-    if (m_axisShown) {
-        BuildAxis();
-        Invalidate();
-    }
+    rangeChanged();
     takePendingMax();
 }
 
 void TIndicatorGraph::takePendingMax()
 {
-    if (!m_pendingMax)
-        return;
-    const double max = *m_pendingMax;
-    m_pendingMax.reset();
-    if (max > m_min)
-        setMax(max);
+    if (const std::optional<double> max = m_range.takeHeldMax())
+        setMax(*max);
 }
 
 void TIndicatorGraph::setUpLimit(double value)
 {
-    if (value == m_upLimit)
+    if (!m_range.setUpLimit(value))
         return;
-    m_upLimit = (m_min < value && value < m_max) ? value : m_max;
     if (m_axisShown) {
         BuildAxis();
         Invalidate();
@@ -571,9 +552,8 @@ void TIndicatorGraph::setUpLimit(double value)
 
 void TIndicatorGraph::setLowLimit(double value)
 {
-    if (value == m_lowLimit)
+    if (!m_range.setLowLimit(value))
         return;
-    m_lowLimit = (m_min < value && value < m_max) ? value : m_min;
     if (m_axisShown) {
         BuildAxis();
         Invalidate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseIndicator.h"
+#include "ScaleRules.h"
 #include "toolkit/Canvas.h"
 
 #include <QBuffer>
@@ -123,9 +124,9 @@ public:
     const QTimer *PlayTimer() const { return m_playTimer.get(); }
 
     // Properties.
-    double Max() const { return m_max; }
+    double Max() const { return m_range.Max; }
     void setMax(double value);
-    double Min() const { return m_min; }
+    double Min() const { return m_range.Min; }
     void setMin(double value);
     TColor LineColor() const { return m_lineColor; }
     void setLineColor(TColor color) { m_lineColor = color; }
@@ -159,9 +160,9 @@ public:
     void setShowTimeLabel(bool show) { m_showTimeLabel = show; }
     TGraphMode GraphMode() const { return m_graphMode; }
     void setGraphMode(TGraphMode mode);
-    double UpLimit() const { return m_upLimit; }
+    double UpLimit() const { return m_range.UpLimit; }
     void setUpLimit(double value);
-    double LowLimit() const { return m_lowLimit; }
+    double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
     TColor LowLColor() const { return m_lowLColor; }
     void setLowLColor(TColor color);
@@ -188,9 +189,9 @@ public:
     // Stored rules: the doubles are left out at 0, except Max and UpLimit,
     // whose value at creation is 1.
     Q_INVOKABLE bool isMaxStored() const { return true; }
-    Q_INVOKABLE bool isMinStored() const { return m_min != 0.0; }
+    Q_INVOKABLE bool isMinStored() const { return m_range.Min != 0.0; }
     Q_INVOKABLE bool isUpLimitStored() const { return true; }
-    Q_INVOKABLE bool isLowLimitStored() const { return m_lowLimit != 0.0; }
+    Q_INVOKABLE bool isLowLimitStored() const { return m_range.LowLimit != 0.0; }
 
 protected:
     void Resize() override;
@@ -207,6 +208,7 @@ private:
     void adjustAxisRoom(const QSize &before);
     void updatePlotFont();
     void takePendingMax();
+    void rangeChanged();
     void replayStep();
     void copyPlot();
     int plotExtentAlongTime() const;
@@ -214,8 +216,7 @@ private:
     // Builds the axis again when it no longer runs along the whole plot.
     void axisFollowsPlot();
 
-    double m_max = 1.0;
-    double m_min = 0.0;
+    TScaleRange m_range;
     TColor m_lineColor = clYellow;
     int m_lineWidth = 1;
     TColor m_fonColor = clBtnFace;
@@ -231,8 +232,6 @@ private:
     int m_lineInterval = 10;
     bool m_showTimeLabel = false;
     TGraphMode m_graphMode = gmDisplay;
-    double m_upLimit = 1.0;
-    double m_lowLimit = 0.0;
     TColor m_lowLColor = clAqua;
     TColor m_upLColor = clRed;
 
@@ -257,5 +256,4 @@ private:
     QBuffer m_log;
     std::unique_ptr<QTimer> m_playTimer;
     // A Max read from a file before the Min it lies above.
-    std::optional<double> m_pendingMax;
 };

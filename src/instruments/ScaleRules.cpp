@@ -61,7 +61,8 @@ bool TScaleRange::setMax(double value, bool loading)
 {
     if (value == Max)
         return false;
-    if (value <= Min) {
+    // Written so that a NaN is refused as well.
+    if (!(value > Min)) {
         if (loading)
             m_heldMax = value;
         return false;
@@ -74,7 +75,7 @@ bool TScaleRange::setMax(double value, bool loading)
 
 bool TScaleRange::setMin(double value, bool loading)
 {
-    if (value == Min || value >= Max)
+    if (value == Min || !(value < Max))
         return false;
     if (LowLimit == Min && !loading)
         LowLimit = value;
