@@ -16,6 +16,7 @@ private slots:
     void scaleResolution();
     void labelOfScale_data();
     void labelOfScale();
+    void rangeRules();
 };
 
 void TestScaleRules::scaleExponent_data()
@@ -99,4 +100,35 @@ void TestScaleRules::labelOfScale()
 }
 
 QTEST_GUILESS_MAIN(TestScaleRules)
+void TestScaleRules::rangeRules()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TScaleRange range;
+    // Nothing that is no number, and Max stays above Min.
+    QVERIFY(!range.setMax(nan, false));
+    QVERIFY(!range.setMin(nan, false));
+    QVERIFY(!range.setMin(1.0, false));
+    QCOMPARE(range.Max, 1.0);
+    // Limits on an end follow it; one outside the range goes to its end.
+    QVERIFY(range.setMax(10.0, false));
+    QCOMPARE(range.UpLimit, 10.0);
+    QVERIFY(range.setLowLimit(-3.0));
+    QCOMPARE(range.LowLimit, 0.0);
+    QVERIFY(range.setLowLimit(2.0));
+    QVERIFY(range.setMin(1.0, false));
+    QCOMPARE(range.LowLimit, 2.0);
+
+    // Read from a file: a Max below the default Min waits for its Min, and
+    // limits do not follow.
+    TScaleRange read;
+    QVERIFY(!read.setMax(-5.0, true));
+    QVERIFY(read.setMin(-10.0, true));
+    QCOMPARE(read.LowLimit, 0.0);
+    const std::optional<double> held = read.takeHeldMax();
+    QVERIFY(held && *held == -5.0);
+    QVERIFY(!read.takeHeldMax());
+    QVERIFY(read.setMax(*held, true));
+    QCOMPARE(read.UpLimit, 1.0);
+}
+
 #include "tst_scalerules.moc"
