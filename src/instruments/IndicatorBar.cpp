@@ -112,24 +112,26 @@ void TIndicatorBar::setMin(double value)
         setMax(*max);
 }
 
-void TIndicatorBar::setUpLimit(double value)
+void TIndicatorBar::scaleChanged()
 {
-    if (!m_range.setUpLimit(value))
-        return;
     if (m_scaleShown) {
         RebuildScale();
         Invalidate();
     }
 }
 
+void TIndicatorBar::setUpLimit(double value)
+{
+    if (!m_range.setUpLimit(value))
+        return;
+    scaleChanged();
+}
+
 void TIndicatorBar::setLowLimit(double value)
 {
     if (!m_range.setLowLimit(value))
         return;
-    if (m_scaleShown) {
-        RebuildScale();
-        Invalidate();
-    }
+    scaleChanged();
 }
 
 void TIndicatorBar::setUpLColor(TColor color)
@@ -137,10 +139,7 @@ void TIndicatorBar::setUpLColor(TColor color)
     if (color == m_upLColor)
         return;
     m_upLColor = color;
-    if (m_scaleShown) {
-        RebuildScale();
-        Invalidate();
-    }
+    scaleChanged();
 }
 
 void TIndicatorBar::setLowLColor(TColor color)
@@ -148,10 +147,7 @@ void TIndicatorBar::setLowLColor(TColor color)
     if (color == m_lowLColor)
         return;
     m_lowLColor = color;
-    if (m_scaleShown) {
-        RebuildScale();
-        Invalidate();
-    }
+    scaleChanged();
 }
 
 double TIndicatorBar::valuePerPixelNow() const

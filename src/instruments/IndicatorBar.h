@@ -166,6 +166,8 @@ protected:
     void AdjustScaleRoom(const QSize &oldImageSize);
 
 private:
+    // The scale drawn anew when it is shown (limits or their colours changed).
+    void scaleChanged();
     void rangeChanged();
     // Bar frame, scale image and bar over the base painting.
     void paintBar(TCanvas &canvas);

@@ -520,10 +520,7 @@ void TIndicatorGraph::setMax(double value)
 void TIndicatorGraph::rangeChanged()
 {
     recompute();
-    if (m_axisShown) {
-        BuildAxis();
-        Invalidate();
-    }
+    axisChanged();
 }
 
 void TIndicatorGraph::setMin(double value)
@@ -540,24 +537,26 @@ void TIndicatorGraph::takePendingMax()
         setMax(*max);
 }
 
-void TIndicatorGraph::setUpLimit(double value)
+void TIndicatorGraph::axisChanged()
 {
-    if (!m_range.setUpLimit(value))
-        return;
     if (m_axisShown) {
         BuildAxis();
         Invalidate();
     }
 }
 
+void TIndicatorGraph::setUpLimit(double value)
+{
+    if (!m_range.setUpLimit(value))
+        return;
+    axisChanged();
+}
+
 void TIndicatorGraph::setLowLimit(double value)
 {
     if (!m_range.setLowLimit(value))
         return;
-    if (m_axisShown) {
-        BuildAxis();
-        Invalidate();
-    }
+    axisChanged();
 }
 
 void TIndicatorGraph::setLowLColor(TColor color)
@@ -565,10 +564,7 @@ void TIndicatorGraph::setLowLColor(TColor color)
     if (color == m_lowLColor)
         return;
     m_lowLColor = color;
-    if (m_axisShown) {
-        BuildAxis();
-        Invalidate();
-    }
+    axisChanged();
 }
 
 void TIndicatorGraph::setUpLColor(TColor color)
@@ -576,10 +572,7 @@ void TIndicatorGraph::setUpLColor(TColor color)
     if (color == m_upLColor)
         return;
     m_upLColor = color;
-    if (m_axisShown) {
-        BuildAxis();
-        Invalidate();
-    }
+    axisChanged();
 }
 
 void TIndicatorGraph::setGridColor(TColor color)

@@ -198,6 +198,8 @@ protected:
     void Paint() override;
 
 private:
+    // The axis drawn anew when it is shown (range, limits or their colours changed).
+    void axisChanged();
     void LayoutPlot();
     void BuildAxis();
     void recompute();
