@@ -3,7 +3,9 @@
 
 #include "Exchange.h"
 #include "Project.h"
+
 #include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorGraph.h"
 #include "rooms/CRForm.h"
 
 #include <QIcon>
@@ -81,10 +83,25 @@ void SetOutputSlot(TProject &main, const QStandardItem *output, double *slot)
 
 // A recorder lets go of an input's slot as its main value. The lines it feeds
 // come with the recorder class, which keeps them in step through DeleteLine.
+// The recorder lets go of an input's slot: as its main value, and on every
+// line it fed, which goes with it.
 void ReleaseRecorderSlot(TBaseIndicator *recorder, const double *slot)
 {
-    if (slot && recorder->ValueSlot() == slot)
+    if (!slot)
+        return;
+    if (recorder->ValueSlot() == slot)
         recorder->setValueSlot(nullptr);
+    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
+    if (!graph)
+        return;
+    for (int entry = 1; entry <= graph->SeriesCount();) {
+        if (graph->LinesList().value(entry) != slot) {
+            ++entry;
+            continue;
+        }
+        graph->setLineSlot(entry, nullptr);
+        graph->DeleteLine(entry - 1);
+    }
 }
 
 template<typename Change>
@@ -245,11 +262,26 @@ void TProject::MakeLinkToGraph(QStandardItem *input, TBaseIndicator *recorder)
     setSubItems(input, SubItems(input) << PlaceText(*this, *place, recorder));
     recorder->setHint(Name(input));
     recorder->setTag(Number(input));
-    // The first input is the main value. Further inputs feed lines, which the
-    // recorder class adds (or fills while a project is read); until a recorder
-    // has lines, they stay linked in the records and the tree only.
-    if (!recorder->ValueSlot())
-        recorder->setValueSlot(InputSlot(*this, input));
+    // The first input is the main value; further inputs feed lines: the
+    // lines a file read brings are filled in order, a new link adds one.
+    double *slot = InputSlot(*this, input);
+    if (!recorder->ValueSlot()) {
+        recorder->setValueSlot(slot);
+        return;
+    }
+    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
+    if (!graph)
+        return;
+    if (Loading) {
+        for (int entry = 1; entry <= graph->SeriesCount(); ++entry)
+            if (!graph->LinesList().value(entry)) {
+                graph->setLineSlot(entry, slot);
+                return;
+            }
+        return;
+    }
+    graph->AddLine();
+    graph->setLineSlot(graph->SeriesCount(), slot);
 }
 
 void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)

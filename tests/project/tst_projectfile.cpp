@@ -5,6 +5,7 @@
 #include "instruments/ControlWatch.h"
 #include "instruments/IndicatorBar.h"
 #include "instruments/IndicatorEdit.h"
+#include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
 #include "instruments/IndicatorLed.h"
 #include "instruments/IndicatorTrackBar.h"
@@ -193,6 +194,7 @@ private slots:
     void damagedStream();
     void malformedFiles_data();
     void malformedFiles();
+    void recorderLinesFollowTheirInputs();
     void linksToMissingInstruments_data();
     void linksToMissingInstruments();
     void missingExchangeFilesAreLookedForBesideTheProject();
@@ -868,6 +870,36 @@ void TestProjectFile::malformedFiles()
     QCOMPARE(m_project->Rooms.size(), rooms);
     QCOMPARE(m_project->Inputs()->rowCount(), inputs);
     QVERIFY(!m_project->Loading);
+}
+
+void TestProjectFile::recorderLinesFollowTheirInputs()
+{
+    // Linked to input 5 first, then to input 2: 5 is the main value and 2
+    // feeds a line. A file gives each input's links in input order, so the
+    // recorder read back has input 2 as its main value and 5 on its line.
+    TCRForm *room = addRoom(QStringLiteral("R"));
+    auto *recorder = place<TIndicatorGraph>(room, 10, 10);
+    QList<QStandardItem *> inputs;
+    for (int i = 0; i <= 5; ++i)
+        inputs << addInput(QStringLiteral("In%1").arg(i));
+    m_project->MakeLink(inputs[5], recorder);
+    m_project->MakeLink(inputs[2], recorder);
+    QCOMPARE(recorder->ValueSlot(), m_project->InValues[5].get());
+    QCOMPARE(recorder->SeriesCount(), 1);
+    QCOMPARE(recorder->LinesList().value(1), m_project->InValues[2].get());
+
+    QVERIFY(m_project->SaveProjectTo(path("graph.cp")));
+    QVERIFY(m_project->OpenPrjFile(path("graph.cp")));
+    auto *read = qobject_cast<TIndicatorGraph *>(m_project->Room(1)->Instrument(0));
+    QVERIFY(read);
+    QCOMPARE(read->ValueSlot(), m_project->InValues[2].get());
+    QCOMPARE(read->SeriesCount(), 1);
+    QCOMPARE(read->LinesList().value(1), m_project->InValues[5].get());
+
+    // Unlinking the line's input takes the line away.
+    m_project->BreakLink(m_project->Inputs()->item(5), read);
+    QCOMPARE(read->SeriesCount(), 0);
+    QCOMPARE(read->ValueSlot(), m_project->InValues[2].get());
 }
 
 void TestProjectFile::linksToMissingInstruments_data()
