@@ -5,6 +5,7 @@
 #include "ExchangeFiles.h"
 #include "Project.h"
 #include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorGraph.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
@@ -232,7 +233,12 @@ void TExchange::StopExchange()
         FileVarFree();
     else
         FileStreamsFree();
-    // Recorders restart their time axis here (ResetTime) once they exist.
+    // Recorders start their time axis (and their log or replay) anew.
+    for (const QPointer<TCRForm> &room : m_project.Rooms)
+        if (room)
+            for (int i = 0; i < room->InstrumentCount(); ++i)
+                if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
+                    recorder->ResetTime();
     emit stopped();
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
+#include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
@@ -775,11 +776,21 @@ void TestExchange::stopAndStartAgainReopensTheFiles()
     const int input = addInput();
     m_exchange->InFiles = {{path("in.dat"), {input}}};
     TCRForm *room = addRoom();
+    // A recording recorder on the input.
+    auto owned = std::make_unique<TIndicatorGraph>();
+    TIndicatorGraph *recorder = owned.get();
+    recorder->setGraphMode(TIndicatorGraph::gmRecord);
+    m_project->InsertReadInstrument(room, std::move(owned));
+    m_project->MakeLink(m_project->Inputs()->item(input), recorder);
     m_exchange->StartExchange();
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(input)], 1.0);
+    m_exchange->DisplayTimerTimer();
+    QVERIFY(!recorder->RecordLog().isEmpty());
 
     m_exchange->StopExchange();
+    // Every recorder starts its time anew: a recording one empties its log.
+    QVERIFY(recorder->RecordLog().isEmpty());
     QVERIFY(!m_exchange->ExchangeRunning);
     QVERIFY(!m_exchange->DisplayTimer->isActive());
     QVERIFY(!m_exchange->ExchangeTimer->isActive());
