@@ -429,32 +429,11 @@ void TIndicatorWatch::DrawScale()
         const QString text = ScaleLabelText(r, n, v);
         const int tw = canvas.TextWidth(text);
         const int th = canvas.TextHeight(text);
-        const int xo = outer.X;
-        const int yo = outer.Y;
-        TPoint at;
-        bool skipped = false;
-        switch (LabelQuadrant(a)) {
-        case 1:
-            at = {xo - tw, yo - th};
-            skipped = xo - tw < box.Right && yo > box.Top;
-            break;
-        case 2:
-            at = {xo, yo - th};
-            skipped = xo < box.Right && yo - th < box.Bottom;
-            break;
-        case 3:
-            at = {xo, yo};
-            skipped = xo + tw > box.Left && yo < box.Bottom;
-            break;
-        default:
-            at = {xo - tw, yo};
-            skipped = yo + th > box.Top && xo > box.Left;
-            break;
-        }
-        if (skipped)
+        const TDialLabelPlace place = PlaceDialLabel(LabelQuadrant(a), outer, tw, th, box);
+        if (place.Overlaps)
             continue;
-        canvas.TextOut(at.X, at.Y, text);
-        box = Bounds(at.X, at.Y, tw, th);
+        canvas.TextOut(place.At.X, place.At.Y, text);
+        box = Bounds(place.At.X, place.At.Y, tw, th);
     }
     m_pointerTip = {cx, cy};
 }

@@ -57,6 +57,22 @@ int ScaleResolution(double valuePerPixel)
     return Round(std::log10(valuePerPixel));
 }
 
+TDialLabelPlace PlaceDialLabel(int quadrant, TPoint tickEnd, int width, int height, const TRect &previous)
+{
+    const int xo = tickEnd.X;
+    const int yo = tickEnd.Y;
+    switch (quadrant) {
+    case 1:
+        return {{xo - width, yo - height}, xo - width < previous.Right && yo > previous.Top};
+    case 2:
+        return {{xo, yo - height}, xo < previous.Right && yo - height < previous.Bottom};
+    case 3:
+        return {{xo, yo}, xo + width > previous.Left && yo < previous.Bottom};
+    default:
+        return {{xo - width, yo}, yo + height > previous.Top && xo > previous.Left};
+    }
+}
+
 bool TScaleRange::setMax(double value, bool loading)
 {
     if (value == Max)

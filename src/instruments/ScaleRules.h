@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/Rect.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,6 +17,16 @@ QString ScaleLabelText(int r, int n, double x);
 
 // r for a scale: the nearest integer to log10(valuePerPixel), ties to even.
 int ScaleResolution(double valuePerPixel);
+
+// Where a dial's label of `width` x `height` stands against the outer end of
+// its tick in quadrant 1 to 4 (the text takes the corner away from the dial),
+// and whether it would overlap `previous`, the label drawn before it.
+struct TDialLabelPlace
+{
+    TPoint At;
+    bool Overlaps = false;
+};
+TDialLabelPlace PlaceDialLabel(int quadrant, TPoint tickEnd, int width, int height, const TRect &previous);
 
 // A scale's range and limits with the rules of their writers: Max stays above
 // Min, a limit on an end follows that end, a limit outside the range goes to

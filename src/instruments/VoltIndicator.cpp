@@ -546,30 +546,11 @@ void TVoltIndicator::drawTicksAndLabels(TCanvas &canvas, int r, int n)
             canvas.TextOutTurned(x, y, text, escapement);
             continue;
         }
-        bool skip = false;
-        TPoint at;
-        switch (LabelQuadrant(m_metrType, a)) {
-        case 1:
-            at = {xo - tw, yo - th};
-            skip = xo - tw < box.Right && yo > box.Top;
-            break;
-        case 2:
-            at = {xo, yo - th};
-            skip = xo < box.Right && yo - th < box.Bottom;
-            break;
-        case 3:
-            at = {xo, yo};
-            skip = xo + tw > box.Left && yo < box.Bottom;
-            break;
-        default:
-            at = {xo - tw, yo};
-            skip = yo + th > box.Top && xo > box.Left;
-            break;
-        }
-        if (skip)
+        const TDialLabelPlace place = PlaceDialLabel(LabelQuadrant(m_metrType, a), {xo, yo}, tw, th, box);
+        if (place.Overlaps)
             continue;
-        canvas.TextOut(at.X, at.Y, text);
-        box = Bounds(at.X, at.Y, tw, th);
+        canvas.TextOut(place.At.X, place.At.Y, text);
+        box = Bounds(place.At.X, place.At.Y, tw, th);
     }
 }
 
