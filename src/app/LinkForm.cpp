@@ -4,6 +4,7 @@
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/HelpViewer.h"
 #include "toolkit/Numbers.h"
 
 #include <QHeaderView>
@@ -13,10 +14,8 @@
 #include <QShowEvent>
 #include <QStandardItem>
 #include <QStandardItemModel>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -27,10 +26,8 @@ constexpr int ToolBarHeight = 37;
 constexpr QSize ButtonSize(63, 36);
 constexpr int ButtonCount = 5;
 constexpr QSize IconSize(16, 16);
-constexpr QSize HelpSize(560, 420);
 
 const QString NoLinks = QStringLiteral("No links");
-const QUrl HelpTopic(QStringLiteral("qrc:/help/index.html#portlink"));
 
 } // namespace
 
@@ -290,16 +287,7 @@ void TLinkForm::ToolButton5Click()
 {
     // A window of the dialog's own: the dialog is modal, and only its own
     // windows stay usable while it is open.
-    if (!m_help) {
-        m_help = new QTextBrowser(this);
-        m_help->setWindowFlag(Qt::Window);
-        m_help->setWindowTitle(QStringLiteral("GX.HLP"));
-        m_help->resize(HelpSize);
-    }
-    m_help->setSource(HelpTopic);
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
+    THelpViewer::Show(QStringLiteral("portlink"), this);
 }
 
 // ---------------------------------------------------------------------------

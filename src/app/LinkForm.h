@@ -11,7 +11,6 @@
 
 class QStandardItem;
 class QStandardItemModel;
-class QTextBrowser;
 class QToolBar;
 class QToolButton;
 class TCRForm;
@@ -112,5 +111,4 @@ private:
     QTreeWidgetItem *lastCheckedEntry() const;
 
     TProject &m_project;
-    QTextBrowser *m_help = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/HelpViewer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,17 +28,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -261,17 +259,6 @@ private:
     TMainForm &m_main;
     TLabelDelegate &m_marks;
 };
-
-// A window of `size` centred on `anchor`, then moved (and, if need be,
-// shrunk) into `available`.
-QRect PlacedWithin(const QSize &size, const QRect &anchor, const QRect &available)
-{
-    QRect placed(QPoint(), size.boundedTo(available.size()));
-    placed.moveCenter(anchor.center());
-    placed.moveLeft(qBound(available.left(), placed.left(), available.left() + available.width() - placed.width()));
-    placed.moveTop(qBound(available.top(), placed.top(), available.top() + available.height() - placed.height()));
-    return placed;
-}
 
 // A plain box with the program's name and version until the animated one exists.
 void RunAboutBox(QWidget *parent)
@@ -812,27 +799,7 @@ void TMainForm::InListPopupMenuPopup(QTreeView *list)
 
 void TMainForm::HelpTBClick()
 {
-    if (!m_help) {
-        m_help = new QTextBrowser(this);
-        m_help->setWindowFlag(Qt::Window);
-        m_help->setWindowTitle(QStringLiteral("GX.HLP"));
-        m_help->resize(560, 420);
-    }
-    m_help->setSource(QUrl(QStringLiteral("qrc:/help/index.html")));
-    // Placed where the operator looks, and all of it on the screen; a window
-    // already open stays where the operator put it.
-    if (!m_help->isVisible()) {
-        // Before its first showing the window knows no frame yet; ours is the same kind.
-        QSize frame = m_help->frameGeometry().size() - m_help->size();
-        if (frame.isNull())
-            frame = frameGeometry().size() - size();
-        const QRect placed = PlacedWithin(m_help->size() + frame, frameGeometry(), screen()->availableGeometry());
-        m_help->resize(placed.size() - frame);
-        m_help->move(placed.topLeft());
-    }
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
+    THelpViewer::Show(QString(), this);
 }
 
 void TMainForm::AboutClick()

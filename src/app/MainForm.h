@@ -11,7 +11,6 @@ class QMenu;
 class QModelIndex;
 class QSplitter;
 class QStandardItem;
-class QTextBrowser;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -187,5 +186,4 @@ private:
     // The variable list the pop-up menu last opened over.
     QTreeView *m_popupList = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
-    QTextBrowser *m_help = nullptr;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QTextBrowser>
+#include <QUrl>
+
+// The station's help file "GX.HLP": a window over the HTML pages that travel
+// inside the program, opened on a topic ("portlink", "lines_edit", ...) or on
+// the contents when the topic is empty. Each window that asks for help owns
+// its viewer, so a modal dialog's help stays usable while the dialog is open.
+class THelpViewer : public QTextBrowser
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(THelpViewer)
+
+public:
+    explicit THelpViewer(QWidget *parent = nullptr);
+
+    // Shows the topic in the viewer of `owner`'s window, made on first use.
+    static THelpViewer *Show(const QString &topic, QWidget *owner);
+    static QUrl TopicUrl(const QString &topic);
+
+    void ShowTopic(const QString &topic);
+};
