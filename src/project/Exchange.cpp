@@ -301,9 +301,18 @@ void TExchange::ArrangeInputSlots()
         return;
     for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
         TCRForm *room = m_project.Rooms[r].data();
-        for (int i = 0; room && i < room->InstrumentCount(); ++i)
-            if (TBaseIndicator *instrument = room->Instrument(i); instrument && instrument->ValueSlot())
+        for (int i = 0; room && i < room->InstrumentCount(); ++i) {
+            TBaseIndicator *instrument = room->Instrument(i);
+            if (instrument && instrument->ValueSlot())
                 instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
+            // A recorder's further lines read inputs of their own.
+            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument)) {
+                const QVector<double *> &lines = recorder->LinesList();
+                for (int entry = 1; entry < lines.size(); ++entry)
+                    if (lines[entry])
+                        recorder->setLineSlot(entry, moves->Relinked(lines[entry]));
+            }
+        }
     }
 }
 

@@ -200,6 +200,7 @@ private slots:
     void inputInSeveralPlacesTakesTheLastValueRead();
     void displayFollowsItsInputThroughNewLayouts_data();
     void displayFollowsItsInputThroughNewLayouts();
+    void recorderLinesFollowTheirInputsIntoTheFileLayout();
     void controlsFollowTheirOutputsThroughLinkChanges_data();
     void controlsFollowTheirOutputsThroughLinkChanges();
     void outputsWithoutAValueTakeTheirEightBytes_data();
@@ -1137,6 +1138,32 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
     QCOMPARE(label->ValueSlot(), m_project->InValues[size_t(number)].get());
     QCOMPARE(*m_project->InValues[size_t(number)], 12.0);
     QCOMPARE(label->Current(), 12.0);
+}
+
+// A recorder's lines read their inputs' slots as its main value does, and
+// those slots move when the exchange lays them out after the files.
+void TestExchange::recorderLinesFollowTheirInputsIntoTheFileLayout()
+{
+    const int main = addInput();
+    const int line = addInput();
+    writeFile(path("in.dat"), exchangeBytes({4.0, 7.0}));
+    m_exchange->InFiles = {{path("in.dat"), {main, line}}};
+    TCRForm *room = addRoom();
+    m_project->InsertReadInstrument(room, std::make_unique<TIndicatorGraph>());
+    auto *recorder = static_cast<TIndicatorGraph *>(room->Instrument(0));
+    recorder->setValueSlot(m_project->InValues[size_t(main)].get());
+    recorder->AddLine();
+    recorder->setLineSlot(1, m_project->InValues[size_t(line)].get());
+
+    m_exchange->StartExchange();
+    m_exchange->ExchangeTimerTimer();
+    m_exchange->DisplayTimerTimer();
+    QCOMPARE(recorder->ValueSlot(), m_project->InValues[size_t(main)].get());
+    QCOMPARE(recorder->LinesList().value(1), m_project->InValues[size_t(line)].get());
+    TLineRecord record;
+    QVERIFY(recorder->GetLine(0, record));
+    QCOMPARE(recorder->Current(), 4.0);
+    QCOMPARE(record.Value, 7.0);
 }
 
 void TestExchange::controlsFollowTheirOutputsThroughLinkChanges_data()
