@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -75,11 +76,15 @@ int main(int argc, char **argv)
         const Plant::Readings readings = plant.Read();
         return ExchangeFile::Write(options.StationInputs, std::vector<double>(readings.begin(), readings.end()));
     };
-    // The station opens its input files without making them: there is one from the start.
-    if (!publish()) {
-        std::fprintf(stderr, "tarvel-simulator: cannot write %s\n", qPrintable(options.StationInputs));
+    // The station opens its exchange files without making them: both are
+    // there from the start, the station's outputs empty until it writes them.
+    QFile outputs(options.StationOutputs);
+    if (!publish() || (!outputs.exists() && !outputs.open(QIODevice::WriteOnly))) {
+        std::fprintf(stderr, "tarvel-simulator: cannot make %s and %s\n", qPrintable(options.StationInputs),
+                     qPrintable(options.StationOutputs));
         return 1;
     }
+    outputs.close();
 
     QElapsedTimer clock;
     clock.start();
