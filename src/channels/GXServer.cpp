@@ -17,6 +17,7 @@ const QString TGXServer::ServiceName = QStringLiteral("Tarvel.GXServer");
 const QString TGXServer::ObjectPath = QStringLiteral("/Tarvel/GXServer");
 const QString TGXServer::InterfaceName = QStringLiteral("Tarvel.IGXServer");
 const QString TGXServer::ListIndexError = QStringLiteral("Tarvel.GXServer.Error.ListIndex");
+const QString TGXServer::FailedError = QStringLiteral("Tarvel.GXServer.Error.Failed");
 const QString TGXServer::NotFound = QStringLiteral("Not Found!!");
 
 namespace {
@@ -47,7 +48,8 @@ auto TGXServer::Guarded(Member member) -> decltype(member())
     } catch (const std::exception &error) {
         if (!calledFromDBus())
             throw;
-        sendErrorReply(ListIndexError, QString::fromStdString(error.what()));
+        const bool index = dynamic_cast<const std::out_of_range *>(&error) != nullptr;
+        sendErrorReply(index ? ListIndexError : FailedError, QString::fromStdString(error.what()));
         return decltype(member())();
     }
 }

@@ -16,7 +16,7 @@ class TProject;
 // (resources/dbus/Tarvel.GXServer.xml); the adaptor generated from that
 // description calls the members below. Called from the bus, a member that
 // fails answers with a D-Bus error carrying its message and changes
-// nothing; called directly, it throws std::out_of_range.
+// nothing; called directly, it throws (std::out_of_range for an index).
 class TGXServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -27,8 +27,9 @@ public:
     static const QString ServiceName;
     static const QString ObjectPath;
     static const QString InterfaceName;
-    // The error a negative index gives.
+    // The error a negative index gives, and that of any other failure inside a member.
     static const QString ListIndexError;
+    static const QString FailedError;
     // The name read for an index at or past the end.
     static const QString NotFound;
 
