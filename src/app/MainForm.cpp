@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "LinkForm.h"
+#include "channels/GXServer.h"
 #include "instruments/BaseIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
@@ -285,6 +286,7 @@ void RunAboutBox(QWidget *parent)
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , m_project(new TProject(this))
+    , m_automation(new TGXServer(*m_project, this))
 {
     setWindowTitle(QStringLiteral("Control Center "));
     buildImageLists();
@@ -313,6 +315,7 @@ void TMainForm::FormCreate()
     connect(m_project, &TProject::saved, this, &TMainForm::projectSaved);
     connect(&m_project->Exchange(), &TExchange::started, this, &TMainForm::exchangeStarted);
     connect(&m_project->Exchange(), &TExchange::stopped, this, &TMainForm::exchangeStopped);
+    connect(m_automation, &TGXServer::automationStarted, this, [this] { AutomationStarted = true; });
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class QTreeView;
 class TBaseIndicator;
 class TCRForm;
 class TCreateCRDlg;
+class TGXServer;
 class TProject;
 
 // The station's hub: tool bars to arm an instrument kind, the project tree,
@@ -33,6 +34,8 @@ public:
     Q_DISABLE_COPY(TMainForm)
 
     TProject &Project() const { return *m_project; }
+    // The automation object working on the project; main() offers it on the bus.
+    TGXServer &Automation() const { return *m_automation; }
 
     int SelectedTool = 0;
     bool AutomationStarted = false;
@@ -181,6 +184,7 @@ private:
     void exchangeStopped();
 
     TProject *m_project = nullptr;
+    TGXServer *m_automation = nullptr;
     TCreateCRDlg *m_createDlg = nullptr;
     QList<QToolButton *> m_toolButtons;
     // The variable list the pop-up menu last opened over.

@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 #include "app/Translations.h"
+#include "channels/AutomationBus.h"
+#include "channels/GXServer.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "rooms/CRForm.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 
@@ -40,6 +43,18 @@ const QCommandLineOption HomeOption(
                    "$TARVEL_HOME, else the user's data folder (~/.local/share/Tarvel)."),
     QStringLiteral("DIR"));
 
+const QCommandLineOption RegServerOption(
+    QStringLiteral("regserver"),
+    QStringLiteral("Write the D-Bus service file that lets the session bus start this station for an automation "
+                   "client ($XDG_DATA_HOME/dbus-1/services/Tarvel.GXServer.service) and exit."));
+const QCommandLineOption UnregServerOption(QStringLiteral("unregserver"),
+                                           QStringLiteral("Remove that service file and exit."));
+// The session bus starts the station with --automation; both mean no more
+// than that a client asked for it, and the station runs as always.
+const QCommandLineOption AutomationOption(QStringLiteral("automation"),
+                                          QStringLiteral("Started for an automation client; runs as usual."));
+const QCommandLineOption EmbeddingOption(QStringLiteral("embedding"), QStringLiteral("The same as --automation."));
+
 void configure(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
@@ -50,6 +65,10 @@ void configure(QCommandLineParser &parser)
     parser.addOption(RunOption);
     parser.addOption(SnapshotOption);
     parser.addOption(HomeOption);
+    parser.addOption(RegServerOption);
+    parser.addOption(UnregServerOption);
+    parser.addOption(AutomationOption);
+    parser.addOption(EmbeddingOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A project file (.cp) to open at start."),
                                  QStringLiteral("[project.cp]"));
 }
@@ -68,6 +87,24 @@ bool hasArgument(int argc, char **argv, std::initializer_list<const char *> name
 bool onlyAsksForInformation(int argc, char **argv)
 {
     return hasArgument(argc, argv, {"--help", "-h", "--help-all", "--version", "-v"});
+}
+
+// --regserver and --unregserver: the service file, and nothing else.
+int registration(const QCommandLineParser &parser)
+{
+    if (parser.isSet(RegServerOption) && parser.isSet(UnregServerOption)) {
+        std::fprintf(stderr, "tarvel: --regserver or --unregserver, not both\n");
+        return 2;
+    }
+    QString error;
+    const bool done = parser.isSet(RegServerOption)
+                          ? AutomationBus::WriteServiceFile(QCoreApplication::applicationFilePath(), error)
+                          : AutomationBus::RemoveServiceFile(error);
+    if (!done) {
+        std::fprintf(stderr, "tarvel: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
 }
 
 // Qt's PNG writer turns a quality of q into the compression level
@@ -123,6 +160,14 @@ int main(int argc, char **argv)
         parser.process(app);
         return 0;
     }
+    if (hasArgument(argc, argv, {"--regserver", "--unregserver"})) {
+        QCoreApplication app(argc, argv);
+        describeProgram(app);
+        QCommandLineParser parser;
+        configure(parser);
+        parser.process(app);
+        return registration(parser);
+    }
     const bool snapshot = hasArgument(argc, argv, {"--snapshot"});
     if (snapshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -162,8 +207,15 @@ int main(int argc, char **argv)
     TMainForm mainForm;
     TCreateCRDlg createRoomDialog(&mainForm);
     mainForm.setCreateRoomDialog(&createRoomDialog);
-    if (!snapshot)
+    if (!snapshot) {
         mainForm.show();
+        // Clients reach the station by its bus name from the start, however
+        // it was started; a second station leaves the name to the first.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QString why;
+        if (!AutomationBus::Offer(mainForm.Automation(), bus, why))
+            std::fprintf(stderr, "tarvel: %s: this station runs without automation\n", qPrintable(why));
+    }
     TProject &station = mainForm.Project();
     station.ProgramDir = home;
     const bool opened = project.isEmpty() || station.OpenPrjFile(project);

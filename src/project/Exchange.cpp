@@ -189,16 +189,17 @@ TExchange::~TExchange() = default;
 
 bool TExchange::IsRunning() const
 {
-    return DisplayTimer->isActive();
+    return DisplayTimer->isActive() && !m_timerForDemand;
 }
 
 bool TExchange::StartExchange()
 {
-    if (DisplayTimer->isActive())
+    if (IsRunning())
         return false;
     if (!(DosMode ? FilesVarInit() : FileStreamsInit()))
         return false;
     ExchangeBusy = false;
+    m_timerForDemand = false;
     DisplayTimer->start();
     // An interval of 0 means no exchange ticks at all, not a tick at every pass of the event loop.
     if (ExchangeTimer->interval() > 0)
@@ -211,7 +212,7 @@ bool TExchange::StartExchange()
     else
         UpdateOutFiles();
     // "Dos Mode" let events run: the project may be gone, or the exchange stopped again.
-    if (!self || !DisplayTimer->isActive())
+    if (!self || !IsRunning())
         return false;
 
     for (qsizetype r = 0; r < m_project.Rooms.size(); ++r)
@@ -224,7 +225,7 @@ bool TExchange::StartExchange()
 
 void TExchange::StopExchange()
 {
-    if (!DisplayTimer->isActive())
+    if (!IsRunning())
         return;
     ExchangeRunning = false;
     DisplayTimer->stop();
@@ -239,13 +240,27 @@ void TExchange::StopExchange()
             for (int i = 0; i < room->InstrumentCount(); ++i)
                 if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
                     recorder->ResetTime();
+    // A demand still waiting gets its display timer event all the same.
+    if (m_displayDemand) {
+        m_timerForDemand = true;
+        DisplayTimer->start();
+    }
     emit stopped();
+}
+
+void TExchange::DemandAtDisplayTick(std::function<void()> work)
+{
+    m_displayDemand = std::move(work);
+    if (!DisplayTimer->isActive()) {
+        m_timerForDemand = true;
+        DisplayTimer->start();
+    }
 }
 
 void TExchange::setExchangeInterval(int milliseconds)
 {
     ExchangeTimer->setInterval(std::max(milliseconds, 0));
-    if (!DisplayTimer->isActive())
+    if (!IsRunning())
         return;
     if (ExchangeTimer->interval() > 0)
         ExchangeTimer->start();
@@ -414,12 +429,23 @@ void TExchange::ExchangeTimerTimer()
 
 void TExchange::DisplayTimerTimer()
 {
+    if (m_displayDemand) {
+        const std::function<void()> work = std::exchange(m_displayDemand, nullptr);
+        // The timer ran for the demand alone: it goes off before the work,
+        // which may start the exchange itself.
+        if (m_timerForDemand) {
+            m_timerForDemand = false;
+            DisplayTimer->stop();
+        }
+        work();
+        return;
+    }
     ForEachInstrument(m_project, TBaseIndicator::Indicator, [](TBaseIndicator &display) { display.SyncValue(); });
 }
 
 void TExchange::UpdateOutFile(TBaseIndicator *sender)
 {
-    if (!sender || !DisplayTimer->isActive())
+    if (!sender || !IsRunning())
         return;
     sender->SyncValue();
     OutputsChanged = true;

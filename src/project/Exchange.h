@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,17 @@ public:
     // "Dos Mode" events stopped it again): nothing runs then.
     bool StartExchange();
     void StopExchange();
+    // The exchange runs exactly while the display timer runs for it (not
+    // only for a demand, below).
     bool IsRunning() const;
+
+    // Runs `work` at the display timer's next event in place of that display
+    // tick: work that must not run inside the caller's own call (an
+    // automation client's). A stopped exchange has the timer run for this one
+    // event and still counts as stopped; stopping the exchange meanwhile keeps
+    // the timer going for it. A later demand replaces one still waiting.
+    void DemandAtDisplayTick(std::function<void()> work);
+    bool HasDisplayDemand() const { return bool(m_displayDemand); }
 
     // How often an exchange tick looks whether a file's name now reaches
     // another file (one stat a file): soon enough to follow a replaced file
@@ -110,6 +121,9 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
+    std::function<void()> m_displayDemand;
+    // The display timer runs for the demand alone, the exchange stopped.
+    bool m_timerForDemand = false;
     QElapsedTimer m_replacementClock;
     // Whether this tick looks for replaced files.
     bool m_lookForReplacements = true;

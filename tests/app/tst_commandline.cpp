@@ -1,9 +1,14 @@
+#include "channels/AutomationBus.h"
+#include "channels/GXServer.h"
 #include "instruments/IndicatorLabel.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "PrivateBus.h"
 
+#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -14,6 +19,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -65,8 +72,15 @@ private slots:
     void homeFolderChoice();
     void homeFolderIsMadeAtStart_data();
     void homeFolderIsMadeAtStart();
+    void serviceFileRegistration_data();
+    void serviceFileRegistration();
+    void busStartsTheStationForAClient();
+    void secondStationRunsWithoutAutomation();
 
 private:
+    // A station left running on `bus`, on Qt's offscreen platform.
+    std::unique_ptr<QProcess> startRunningStation(const TPrivateBus &bus);
+    QString dataHome() const { return m_dir->filePath(QStringLiteral("data")); }
     QString makeProject();
     QString home() const { return m_dir->filePath(QStringLiteral("home")); }
 
@@ -227,6 +241,124 @@ void TestCommandLine::homeFolderIsMadeAtStart()
             QVERIFY2(!QFileInfo::exists(m_dir->filePath(QLatin1String(other))), other);
     if (exitCode != 0)
         QVERIFY2(run.Errors.contains(options[1]), qPrintable(run.Errors));
+}
+
+void TestCommandLine::serviceFileRegistration_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("before");  // a service file is there before
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("register") << QStringList{"--regserver"} << false << 0 << true;
+    QTest::newRow("register again") << QStringList{"--regserver"} << true << 0 << true;
+    QTest::newRow("unregister") << QStringList{"--unregserver"} << true << 0 << false;
+    QTest::newRow("unregister with none") << QStringList{"--unregserver"} << false << 0 << false;
+    QTest::newRow("both") << QStringList{"--regserver", "--unregserver"} << true << 2 << true;
+}
+
+void TestCommandLine::serviceFileRegistration()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, before);
+    QFETCH(int, exitCode);
+    QFETCH(bool, after);
+    const QString file = dataHome() + QStringLiteral("/dbus-1/services/Tarvel.GXServer.service");
+    if (before) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[D-BUS Service]\nName=Tarvel.GXServer\nExec=/old/place/tarvel --automation\n");
+    }
+    // No display needed, and no station window: it ends at once.
+    const TRun run = runStation(options, home(), {{QStringLiteral("XDG_DATA_HOME"), dataHome()}});
+    QCOMPARE(run.ExitCode, exitCode);
+    QCOMPARE(QFile::exists(file), after);
+    QVERIFY2(!QFileInfo::exists(home()), "the station itself never started");
+    if (exitCode == 0 && after) {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString binary = QFileInfo(QStringLiteral(TARVEL_BINARY)).canonicalFilePath();
+        QCOMPARE(QString::fromUtf8(written.readAll()),
+                 QStringLiteral("[D-BUS Service]\nName=Tarvel.GXServer\nExec='%1' --automation\n").arg(binary));
+    }
+}
+
+std::unique_ptr<QProcess> TestCommandLine::startRunningStation(const TPrivateBus &bus)
+{
+    auto station = std::make_unique<QProcess>();
+    QProcessEnvironment environment = bus.Environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARVEL_HOME"), home());
+    station->setProcessEnvironment(environment);
+    station->start(QStringLiteral(TARVEL_BINARY), QStringList());
+    return station;
+}
+
+void TestCommandLine::busStartsTheStationForAClient()
+{
+    const TRun registered = runStation({QStringLiteral("--regserver")}, home(),
+                                       {{QStringLiteral("XDG_DATA_HOME"), dataHome()}});
+    QCOMPARE(registered.ExitCode, 0);
+    // The bus reads the service file from its user's data folder, and gives
+    // the program it starts its own environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TARVEL_HOME"), home());
+    TPrivateBus bus(environment);
+    QVERIFY(bus.IsUp());
+    QDBusConnection client = bus.Connect(QStringLiteral("client"));
+    QVERIFY(!client.interface()->isServiceRegistered(TGXServer::ServiceName).value());
+
+    QDBusMessage count = QDBusMessage::createMethodCall(TGXServer::ServiceName, TGXServer::ObjectPath,
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    count.setArguments({TGXServer::InterfaceName, QStringLiteral("InputCount")});
+    const QDBusMessage reply = CallAndServe(client, count, 60000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QCOMPARE(reply.arguments().first().value<QDBusVariant>().variant(), QVariant(0));
+
+    const uint pid = client.interface()->servicePid(TGXServer::ServiceName).value();
+    QVERIFY(pid > 0);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QCOMPARE(commandLine.readAll().split('\0').mid(1, 1), QList<QByteArray>{"--automation"});
+    // The bus started it for us: we end it.
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !client.interface()->isServiceRegistered(TGXServer::ServiceName).value(); }, 20000));
+}
+
+void TestCommandLine::secondStationRunsWithoutAutomation()
+{
+    TPrivateBus bus;
+    QVERIFY(bus.IsUp());
+    QDBusConnection client = bus.Connect(QStringLiteral("client"));
+    const std::unique_ptr<QProcess> first = startRunningStation(bus);
+    QVERIFY(first->waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return client.interface()->isServiceRegistered(TGXServer::ServiceName).value(); },
+                            30000));
+
+    const std::unique_ptr<QProcess> second = startRunningStation(bus);
+    QVERIFY(second->waitForStarted());
+    const QByteArray refusal =
+        "tarvel: the bus name Tarvel.GXServer belongs to another program: this station runs without automation\n";
+    QByteArray errors;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            errors += second->readAllStandardError();
+            return errors.contains(refusal);
+        },
+        30000));
+    // It goes on running, and the name stays with the first.
+    QVERIFY(!second->waitForFinished(300));
+    QCOMPARE(second->state(), QProcess::Running);
+    QCOMPARE(client.interface()->servicePid(TGXServer::ServiceName).value(), uint(first->processId()));
+    QVERIFY2(!first->readAllStandardError().contains("automation"), errors.constData());
+    for (QProcess *station : {first.get(), second.get()}) {
+        station->kill();
+        QVERIFY(station->waitForFinished());
+    }
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -7,6 +7,7 @@
 // unless the station writes differently.
 //
 //   fuzz_make_seeds CORPUS_DIR DICTIONARY_FILE
+#include "AutomationCalls.h"
 #include "ExchangeCase.h"
 #include "FuzzSupport.h"
 
@@ -325,6 +326,51 @@ void ExchangeSeeds(TProject &project)
     Write("exchange_tick", QStringLiteral("folder.bin"), folder.Encode());
 }
 
+// What automation clients do: read everything, set inputs, start and stop,
+// open a project while the exchange runs, and indexes no list has.
+void AutomationSeeds()
+{
+    using A = TAutomationCalls;
+    A reads;
+    reads.ExtraInputs = 2;
+    reads.ExtraOutputs = 1;
+    reads.Calls = {{A::InputCount}, {A::OutputCount}};
+    for (qint32 index : {0, 1, 2, 3})
+        for (A::TMember member : {A::GetInputAt, A::GetOutputAt, A::GetInNameAt, A::GetoutNameAt})
+            reads.Calls.append({member, index});
+    Write("automation_calls", QStringLiteral("reads.bin"), reads.Encode());
+
+    A run;
+    run.ExtraInputs = 1;
+    run.Calls = {{A::SetInputAt, 0, 2.5},   {A::StartExchange}, {A::StartExchange}, {A::ExchangeTick},
+                 {A::DisplayTimerEvent},    {A::GetInputAt, 0}, {A::StopExchange},  {A::StopExchange},
+                 {A::SetInputAt, 1, -1e300}, {A::GetInputAt, 1}};
+    Write("automation_calls", QStringLiteral("run.bin"), run.Encode());
+
+    A open;
+    open.Calls = {{A::StartExchange},
+                  {A::OpenProject, 0, 0.0, A::ProjectFile},
+                  {A::StartExchange},
+                  {A::DisplayTimerEvent},
+                  {A::InputCount},
+                  {A::OpenProject, 0, 0.0, A::NoFile},
+                  {A::OpenProject, 0, 0.0, A::Folder},
+                  {A::OpenProject, 0, 0.0, A::DamagedProjectFile},
+                  {A::StopExchange},
+                  {A::DisplayTimerEvent},
+                  {A::GetInNameAt, 0}};
+    Write("automation_calls", QStringLiteral("open-project.bin"), open.Encode());
+
+    A indexes;
+    indexes.Calls = {{A::GetInputAt, -1},
+                     {A::SetInputAt, -1, 1.0},
+                     {A::GetoutNameAt, std::numeric_limits<qint32>::min()},
+                     {A::GetInNameAt, std::numeric_limits<qint32>::max()},
+                     {A::SetInputAt, 1000, std::nan("")},
+                     {A::GetOutputAt, 127}};
+    Write("automation_calls", QStringLiteral("indexes.bin"), indexes.Encode());
+}
+
 // ---------------------------------------------------------------------------
 // The dictionary
 
@@ -499,6 +545,7 @@ int main(int argc, char **argv)
         PanelAndClipboardSeeds(project);
         ComponentSeeds(project);
         ExchangeSeeds(project);
+        AutomationSeeds();
         project.setProjectFileName(QString());
         project.CloseAllRooms();
     }
