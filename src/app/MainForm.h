@@ -17,7 +17,9 @@ class QTreeView;
 class TBaseIndicator;
 class TCRForm;
 class TCreateCRDlg;
+class TGetServerVar;
 class TProject;
+class TTCPChannel;
 
 // The station's hub: tool bars to arm an instrument kind, the project tree,
 // the two variable lists, the menus and the status bar. The project it shows
@@ -33,6 +35,9 @@ public:
     Q_DISABLE_COPY(TMainForm)
 
     TProject &Project() const { return *m_project; }
+    // The client of the data server, and the chooser its settings use.
+    TTCPChannel &Channel() const { return *m_channel; }
+    TGetServerVar *GetServerVar = nullptr;
 
     int SelectedTool = 0;
     bool AutomationStarted = false;
@@ -181,6 +186,7 @@ private:
     void exchangeStopped();
 
     TProject *m_project = nullptr;
+    TTCPChannel *m_channel = nullptr;
     TCreateCRDlg *m_createDlg = nullptr;
     QList<QToolButton *> m_toolButtons;
     // The variable list the pop-up menu last opened over.
