@@ -1,9 +1,14 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
-// instrument of the tool bars in control mode and the new-room dialog.
+// instrument of the tool bars in control mode, the new-room dialog, and the
+// TCP/IP client's settings dialog and variable chooser.
 
 #include "app/MainForm.h"
+#include "channels/GetServerVar.h"
+#include "channels/TCPClient.h"
+#include "channels/TCPSettingForm.h"
+#include "project/Exchange.h"
 #include "project/Project.h"
 #include "instruments/ControlKey.h"
 #include "instruments/IndicatorBar.h"
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <memory>
@@ -145,6 +151,30 @@ int main(int argc, char **argv)
     dialog.NameEdit->setText(QStringLiteral("Панель 2"));
     dialog.show();
     ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
+    dialog.hide();
+
+    // The client with an input read from a file, one fed by the server and
+    // the server's variables in the chooser.
+    TProject &project = main.Project();
+    project.AddInput(QStringLiteral("Давление"));
+    project.AddInput(QStringLiteral("Уровень"));
+    project.Exchange().InFiles = {{QStringLiteral("/tmp/in.dat"), {0}}};
+    TTCPChannel &channel = main.Channel();
+    for (const char *name : {"Pressure", "Valve", "Pump"})
+        channel.ServerVariables.append(TVariableRecord::ForOutput(QString::fromLatin1(name)));
+    channel.Subscribe({0, 1});
+    channel.Client.Address = TTCPChannel::DefaultAddress();
+    TTCPSettingForm settings(channel, project, *main.GetServerVar, &main);
+    settings.show();
+    settings.VarListView->setCurrentItem(settings.VarListView->topLevelItem(1));
+    ok = save(settings, dir, QStringLiteral("tcp-settings.png")) && ok;
+    main.GetServerVar->Prepare(QStringLiteral("Переменные сервера"), QStringLiteral("Получаемые переменные"),
+                               {{QStringLiteral("Pressure"), {QStringLiteral("bar")}, 2},
+                                {QStringLiteral("Valve"), {QStringLiteral("open")}, 3},
+                                {QStringLiteral("Pump"), {QStringLiteral("auto")}, 4}});
+    main.GetServerVar->Preselect({2, 0});
+    main.GetServerVar->show();
+    ok = save(*main.GetServerVar, dir, QStringLiteral("server-variables.png")) && ok;
     main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 
 #include "LinkForm.h"
 #include "channels/GXServer.h"
+#include "channels/GetServerVar.h"
+#include "channels/TCPClient.h"
+#include "channels/TCPSettingForm.h"
 #include "instruments/BaseIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
@@ -287,6 +290,7 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , m_project(new TProject(this))
     , m_automation(new TGXServer(*m_project, this))
+    , m_channel(new TTCPChannel(*m_project, this))
 {
     setWindowTitle(QStringLiteral("Control Center "));
     buildImageLists();
@@ -294,6 +298,8 @@ TMainForm::TMainForm(QWidget *parent)
     buildClientArea();
     buildMenus();
     buildStatusBar();
+    // Hidden until a settings dialog asks for it; it lives as long as the window.
+    GetServerVar = new TGetServerVar(this);
     // Fixed pixels: the layout was drawn for this size, whatever the screen's font.
     resize(WindowSize);
     FormCreate();
@@ -766,10 +772,18 @@ void TMainForm::SaveOutputsFile1Click()
 
 void TMainForm::OpenInputsFile1Click()
 {
+    ChannelMode = 2;
+    TTCPSettingForm form(*m_channel, *m_project, *GetServerVar, this);
+    if (TDialogs::instance().Exec(form) == QDialog::Accepted)
+        m_channel->ReadyToStart();
+    else
+        ChannelMode = 0;
 }
 
 void TMainForm::TimeIntervalClick()
 {
+    if (ChannelMode == 2)
+        m_channel->UpdateTCPClient();
 }
 
 // One handler for the pop-up and the menu: the menu follows the pop-up's last use.

@@ -18,7 +18,9 @@ class TBaseIndicator;
 class TCRForm;
 class TCreateCRDlg;
 class TGXServer;
+class TGetServerVar;
 class TProject;
+class TTCPChannel;
 
 // The station's hub: tool bars to arm an instrument kind, the project tree,
 // the two variable lists, the menus and the status bar. The project it shows
@@ -36,6 +38,9 @@ public:
     TProject &Project() const { return *m_project; }
     // The automation object working on the project; main() offers it on the bus.
     TGXServer &Automation() const { return *m_automation; }
+    // The client of the data server, and the chooser its settings use.
+    TTCPChannel &Channel() const { return *m_channel; }
+    TGetServerVar *GetServerVar = nullptr;
 
     int SelectedTool = 0;
     bool AutomationStarted = false;
@@ -185,6 +190,7 @@ private:
 
     TProject *m_project = nullptr;
     TGXServer *m_automation = nullptr;
+    TTCPChannel *m_channel = nullptr;
     TCreateCRDlg *m_createDlg = nullptr;
     QList<QToolButton *> m_toolButtons;
     // The variable list the pop-up menu last opened over.

@@ -2,6 +2,7 @@
 #include "app/Translations.h"
 #include "channels/AutomationBus.h"
 #include "channels/GXServer.h"
+#include "channels/TCPClient.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
 #include "rooms/CRForm.h"
@@ -42,6 +43,11 @@ const QCommandLineOption HomeOption(
                    "the project file dialogs start there; it is made when missing. Without this option: "
                    "$TARVEL_HOME, else the user's data folder (~/.local/share/Tarvel)."),
     QStringLiteral("DIR"));
+const QCommandLineOption ServerPortOption(
+    QStringLiteral("server-port"),
+    QStringLiteral("The data server's port for the TCP/IP client. Without this option: $TARVEL_SERVER_PORT, else "
+                   "1024."),
+    QStringLiteral("PORT"));
 
 const QCommandLineOption RegServerOption(
     QStringLiteral("regserver"),
@@ -69,6 +75,7 @@ void configure(QCommandLineParser &parser)
     parser.addOption(UnregServerOption);
     parser.addOption(AutomationOption);
     parser.addOption(EmbeddingOption);
+    parser.addOption(ServerPortOption);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A project file (.cp) to open at start."),
                                  QStringLiteral("[project.cp]"));
 }
@@ -200,6 +207,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const std::optional<quint16> serverPort = TTCPChannel::ServerPort(parser.value(ServerPortOption));
+    if (!serverPort) {
+        std::fprintf(stderr, "tarvel: no port: %s\n", qPrintable(parser.value(ServerPortOption)));
+        return 2;
+    }
+
     TConsoleDialogs consoleDialogs;
     if (snapshot)
         TDialogs::install(&consoleDialogs);
@@ -207,6 +220,8 @@ int main(int argc, char **argv)
     TMainForm mainForm;
     TCreateCRDlg createRoomDialog(&mainForm);
     mainForm.setCreateRoomDialog(&createRoomDialog);
+    if (parser.isSet(ServerPortOption))
+        mainForm.Channel().setPort(*serverPort);
     if (!snapshot) {
         mainForm.show();
         // Clients reach the station by its bus name from the start, however

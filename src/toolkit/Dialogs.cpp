@@ -82,6 +82,13 @@ public:
         return ok ? text : preset;
     }
 
+    std::optional<QString> InputQuery(const QString &caption, const QString &prompt, const QString &preset) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(DialogParent(), caption, prompt, QLineEdit::Normal, preset, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+
     bool ChooseColor(TColor &color) override
     {
         const QColor chosen = QColorDialog::getColor(ColorToQColor(color), DialogParent());
@@ -176,6 +183,13 @@ QString TScriptedDialogs::InputBox(const QString &caption, const QString &prompt
     return answer ? *answer : preset;
 }
 
+std::optional<QString> TScriptedDialogs::InputQuery(const QString &caption, const QString &prompt,
+                                                    const QString &preset)
+{
+    History.append({QStringLiteral("input"), caption + QLatin1Char('\n') + prompt + QLatin1Char('\n') + preset});
+    return InputAnswers.isEmpty() ? std::nullopt : InputAnswers.takeFirst();
+}
+
 bool TScriptedDialogs::ChooseColor(TColor &color)
 {
     History.append({QStringLiteral("color"), QString::number(quint32(color), 16)});
@@ -234,6 +248,11 @@ TModalResult TConsoleDialogs::MessageDlg(const QString &text, TMsgDlgType, const
 QString TConsoleDialogs::InputBox(const QString &, const QString &, const QString &preset)
 {
     return preset;
+}
+
+std::optional<QString> TConsoleDialogs::InputQuery(const QString &, const QString &, const QString &)
+{
+    return std::nullopt;
 }
 
 bool TConsoleDialogs::ChooseColor(TColor &)

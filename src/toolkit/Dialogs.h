@@ -51,6 +51,9 @@ public:
     // Gives the edited text, or `preset` when cancelled.
     virtual QString InputBox(const QString &caption, const QString &prompt,
                              const QString &preset) = 0;
+    // The edited text, or nothing when cancelled.
+    virtual std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                              const QString &preset) = 0;
     virtual bool ChooseColor(TColor &color) = 0;
     virtual bool ChooseFont(TFont &font) = 0;
     // Empty when cancelled.
@@ -88,6 +91,9 @@ public:
     TModalResult MessageDlg(const QString &text, TMsgDlgType type,
                             const QList<TMsgDlgBtn> &buttons) override;
     QString InputBox(const QString &caption, const QString &prompt, const QString &preset) override;
+    // Takes its answer from InputAnswers as well: nullopt or none left is Cancel.
+    std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                      const QString &preset) override;
     bool ChooseColor(TColor &color) override;
     bool ChooseFont(TFont &font) override;
     QString OpenFileName(const TFileDialogOptions &options) override;
@@ -105,6 +111,8 @@ public:
     void ShowError(const QString &text) override;
     TModalResult MessageDlg(const QString &text, TMsgDlgType type, const QList<TMsgDlgBtn> &buttons) override;
     QString InputBox(const QString &caption, const QString &prompt, const QString &preset) override;
+    std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                      const QString &preset) override;
     bool ChooseColor(TColor &color) override;
     bool ChooseFont(TFont &font) override;
     QString OpenFileName(const TFileDialogOptions &options) override;

@@ -11,6 +11,8 @@
 #include "ExchangeCase.h"
 #include "FuzzSupport.h"
 
+#include "channels/VariableRecord.h"
+
 #include "instruments/BaseIndicator.h"
 #include "instruments/Edit.h"
 #include "instruments/SpinButton.h"
@@ -529,6 +531,22 @@ void WriteDictionary(const QString &path)
 
 } // namespace
 
+// Variable lists as the client writes its records (the output
+// descriptions), after the byte that sets the size of the pieces they come in.
+void TcpSeeds()
+{
+    const QByteArray described = TcpMessages::OutputDescriptions(
+        {QStringLiteral("Pressure"), QStringLiteral("Клапан"), QString(250, QLatin1Char('n'))});
+    Write("tcp_records", QStringLiteral("whole-list.bin"), QByteArray(1, '\xff') + described);
+    Write("tcp_records", QStringLiteral("cut-short-in-small-pieces.bin"),
+          QByteArray(1, '\0') + described.first(2 * TVariableRecord::Size + 200));
+    QByteArray claims = described.first(TVariableRecord::Size);
+    claims[0] = char(255);
+    claims[TVariableRecord::StatusOffset] = char(255);
+    claims[TVariableRecord::KindOffset] = char(7);
+    Write("tcp_records", QStringLiteral("lengths-past-the-fields.bin"), QByteArray(1, '\x20') + claims + claims);
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -549,6 +567,7 @@ int main(int argc, char **argv)
         project.setProjectFileName(QString());
         project.CloseAllRooms();
     }
+    TcpSeeds();
     WriteDictionary(QString::fromLocal8Bit(argv[2]));
     QDir(SeedHome).removeRecursively();
     Fuzz::Stop();
