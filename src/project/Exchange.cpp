@@ -320,13 +320,11 @@ void TExchange::ArrangeInputSlots()
             TBaseIndicator *instrument = room->Instrument(i);
             if (instrument && instrument->ValueSlot())
                 instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
-            // A recorder's further lines read inputs of their own.
-            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument)) {
-                const QVector<double *> &lines = recorder->LinesList();
-                for (int entry = 1; entry < lines.size(); ++entry)
-                    if (lines[entry])
-                        recorder->setLineSlot(entry, moves->Relinked(lines[entry]));
-            }
+            // A recorder's extra lines read input slots of their own.
+            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument))
+                for (int entry = 1; entry < recorder->LinesList().size(); ++entry)
+                    if (double *slot = recorder->LinesList().at(entry))
+                        recorder->setLineSlot(entry, moves->Relinked(slot));
         }
     }
 }
