@@ -1,9 +1,11 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
-// instrument of the tool bars in control mode, the new-room dialog, and the
-// TCP/IP client's settings dialog and variable chooser.
+// instrument of the tool bars in control mode, the new-room dialog, the
+// TCP/IP client's settings dialog and variable chooser, the About box as it
+// opens and in the middle of its animation, and a help page.
 
+#include "app/AboutBox.h"
 #include "app/MainForm.h"
 #include "channels/GetServerVar.h"
 #include "channels/TCPClient.h"
@@ -20,6 +22,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/HelpViewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,6 +178,17 @@ int main(int argc, char **argv)
     main.GetServerVar->Preselect({2, 0});
     main.GetServerVar->show();
     ok = save(*main.GetServerVar, dir, QStringLiteral("server-variables.png")) && ok;
+
+    TAboutBox about(&main);
+    about.show();
+    ok = save(about, dir, QStringLiteral("about-box.png")) && ok;
+    // The version at its full size, the comments shrinking past the middle.
+    for (int tick = 0; tick < 28; ++tick)
+        about.Timer1Timer();
+    ok = save(about, dir, QStringLiteral("about-box-animated.png")) && ok;
+    about.hide();
+
+    ok = save(*THelpViewer::Show(QStringLiteral("portlink"), &main), dir, QStringLiteral("help-portlink.png")) && ok;
     main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "AboutBox.h"
 #include "LinkForm.h"
 #include "channels/GXServer.h"
 #include "channels/GetServerVar.h"
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -40,7 +40,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 #include <functional>
 #include <initializer_list>
@@ -263,26 +262,6 @@ private:
     TMainForm &m_main;
     TLabelDelegate &m_marks;
 };
-
-// A plain box with the program's name and version until the animated one exists.
-void RunAboutBox(QWidget *parent)
-{
-    QDialog box(parent);
-    box.setWindowTitle(QStringLiteral("О программе"));
-    auto *layout = new QVBoxLayout(&box);
-    auto *name = new QLabel(QStringLiteral("Tarvel"), &box);
-    QFont big = name->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 6);
-    name->setFont(big);
-    layout->addWidget(name);
-    layout->addWidget(new QLabel(QStringLiteral("Версия %1").arg(QStringLiteral(TARVEL_VERSION)), &box));
-    layout->addWidget(new QLabel(QStringLiteral("Станция контроля и управления"), &box));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    layout->addWidget(buttons);
-    TDialogs::instance().Exec(box);
-}
 
 } // namespace
 
@@ -821,7 +800,8 @@ void TMainForm::HelpTBClick()
 
 void TMainForm::AboutClick()
 {
-    RunAboutBox(this);
+    TAboutBox box(this);
+    TDialogs::instance().Exec(box);
 }
 
 void TMainForm::Exit1Click()

@@ -1,7 +1,11 @@
 #include "HelpViewer.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
+#include <QStyle>
+#include <QToolBar>
 
 namespace {
 
@@ -26,6 +30,30 @@ THelpViewer::THelpViewer(QWidget *parent)
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("GX.HLP"));
     resize(ViewerSize);
+
+    // The buttons stand in a strip of their own above the page, which
+    // scrolls under them.
+    m_navigation = new QToolBar(this);
+    m_navigation->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_navigation->setIconSize(QSize(16, 16));
+    BackAction = m_navigation->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), this,
+                                         &QTextBrowser::backward);
+    ForwardAction = m_navigation->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"),
+                                            this, &QTextBrowser::forward);
+    ContentsAction = m_navigation->addAction(QIcon(QStringLiteral(":/icons/help.svg")), QStringLiteral("Содержание"),
+                                             this, [this] { setSource(TopicUrl(QString())); });
+    BackAction->setEnabled(false);
+    ForwardAction->setEnabled(false);
+    connect(this, &QTextBrowser::backwardAvailable, BackAction, &QAction::setEnabled);
+    connect(this, &QTextBrowser::forwardAvailable, ForwardAction, &QAction::setEnabled);
+    setViewportMargins(0, m_navigation->sizeHint().height(), 0, 0);
+}
+
+void THelpViewer::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    const QRect inside = contentsRect();
+    m_navigation->setGeometry(inside.left(), inside.top(), inside.width(), m_navigation->sizeHint().height());
 }
 
 THelpViewer *THelpViewer::Show(const QString &topic, QWidget *owner)
@@ -40,10 +68,11 @@ THelpViewer *THelpViewer::Show(const QString &topic, QWidget *owner)
 
 QUrl THelpViewer::TopicUrl(const QString &topic)
 {
-    QUrl url(QStringLiteral("qrc:/help/index.html"));
-    if (!topic.isEmpty())
-        url.setFragment(topic);
-    return url;
+    // One page a topic; a topic without a page opens the contents.
+    const QString page = QStringLiteral("/help/%1.html").arg(topic);
+    if (!topic.isEmpty() && QFile::exists(QLatin1Char(':') + page))
+        return QUrl(QStringLiteral("qrc:") + page);
+    return QUrl(QStringLiteral("qrc:/help/index.html"));
 }
 
 void THelpViewer::ShowTopic(const QString &topic)

@@ -4,9 +4,13 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+class QAction;
+class QToolBar;
+
 // The station's help file "GX.HLP": a window over the HTML pages that travel
-// inside the program, opened on a topic ("portlink", "lines_edit", ...) or on
-// the contents when the topic is empty. Each window that asks for help owns
+// inside the program, one page a topic ("portlink", "lines_edit", ...), opened
+// on a topic or on the contents when the topic is empty, with back, forward
+// and contents buttons above the page. Each window that asks for help owns
 // its viewer, so a modal dialog's help stays usable while the dialog is open.
 class THelpViewer : public QTextBrowser
 {
@@ -21,4 +25,14 @@ public:
     static QUrl TopicUrl(const QString &topic);
 
     void ShowTopic(const QString &topic);
+
+    QAction *BackAction = nullptr;
+    QAction *ForwardAction = nullptr;
+    QAction *ContentsAction = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QToolBar *m_navigation = nullptr;
 };

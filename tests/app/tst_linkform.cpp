@@ -594,7 +594,7 @@ void TestLinkForm::helpOpensTheLinkTopicBesideTheDialog()
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QVERIFY(help->isWindow());
-    QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/help/index.html#portlink")));
+    QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/help/portlink.html")));
     QVERIFY(!help->toPlainText().isEmpty());
     // Asking again reuses the window.
     QTest::mouseClick(dialog->ToolButton5, Qt::LeftButton);
