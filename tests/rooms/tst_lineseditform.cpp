@@ -630,8 +630,8 @@ void TestLinesEditForm::helpShowsTheLinesTopic()
     auto *help = m_form->findChild<THelpViewer *>();
     QVERIFY(help);
     QVERIFY(help->isVisible() && help->isWindow());
-    QCOMPARE(help->source(), QUrl(QStringLiteral("qrc:/help/index.html#lines_edit")));
-    QVERIFY(help->toHtml().contains(QStringLiteral("lines_edit")));
+    QCOMPARE(help->source(), THelpViewer::TopicUrl(QStringLiteral("lines_edit")));
+    QVERIFY(help->toPlainText().contains(QStringLiteral("Свойства линий самописца")));
     QVERIFY(m_form->isVisible());
 }
 

@@ -135,9 +135,11 @@ inside() {
     # No, by its mnemonic: "&No", or "&Нет" where Qt speaks Russian.
     local key deadline
     for key in n Cyrillic_en; do
-        xdotool windowfocus "$question" 2>/dev/null
+        xdotool windowfocus --sync "$question" 2>/dev/null || xdotool windowfocus "$question" 2>/dev/null
+        # As above: a busy machine delivers the focus change late.
+        sleep 0.3
         xdotool key "$key"
-        deadline=$((SECONDS + 2))
+        deadline=$((SECONDS + 5))
         while window_shown "$question" && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
         window_shown "$question" || break
     done
