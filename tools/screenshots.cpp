@@ -1,9 +1,11 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
-// instrument of the tool bars in control mode and the new-room dialog.
+// instrument of the tool bars in control mode, the new-room dialog and the
+// exchange files dialog with its inputs and its outputs.
 
 #include "app/MainForm.h"
+#include "channels/SettingFilesForm.h"
 #include "project/Project.h"
 #include "instruments/ControlKey.h"
 #include "instruments/IndicatorBar.h"
@@ -17,6 +19,7 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -145,6 +148,18 @@ int main(int argc, char **argv)
     dialog.NameEdit->setText(QStringLiteral("Панель 2"));
     dialog.show();
     ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
+
+    TSettingFilesForm files(&main);
+    files.InputNames = {QStringLiteral("Input"), QStringLiteral("Input1"), QStringLiteral("Давление")};
+    files.OutputNames = {QStringLiteral("Output"), QStringLiteral("Output1")};
+    files.WorkInFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1}},
+                         {QStringLiteral("/home/operator/dat/pressure.dat"), {}}};
+    files.WorkOutFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1, 0}}};
+    files.show();
+    files.VariableListView->setCurrentItem(files.VariableListView->topLevelItem(1));
+    ok = save(files, dir, QStringLiteral("exchange-files-inputs.png")) && ok;
+    files.OutputToolButtonClick();
+    ok = save(files, dir, QStringLiteral("exchange-files-outputs.png")) && ok;
     main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

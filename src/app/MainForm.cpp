@@ -2,6 +2,7 @@
 
 #include "LinkForm.h"
 #include "channels/GXServer.h"
+#include "channels/SettingFilesForm.h"
 #include "instruments/BaseIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
@@ -762,6 +763,7 @@ void TMainForm::ProjectTreeViewDblClick()
 
 void TMainForm::SaveOutputsFile1Click()
 {
+    TSettingFilesForm::Run(*m_project, this);
 }
 
 void TMainForm::OpenInputsFile1Click()
