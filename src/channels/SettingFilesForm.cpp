@@ -132,6 +132,8 @@ void TSettingFilesForm::buildLists()
     FileComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FileTypeLabel->setBuddy(FileComboBox);
     connect(FileComboBox, &QComboBox::activated, this, &TSettingFilesForm::FileComboBoxChange);
+    // Full paths rarely fit the box: the whole of the chosen one is its hint.
+    connect(FileComboBox, &QComboBox::currentTextChanged, FileComboBox, &QWidget::setToolTip);
 
     VarInFilesListView = new QListWidget(this);
     VarInFilesListView->setGeometry(208, 80, 170, 224);
@@ -397,6 +399,7 @@ void TSettingFilesForm::VariableListViewSelectItem()
     const int number = VariableListView->indexOfTopLevelItem(row);
     const bool hasFile = RowInFile(number);
     StatusPanel->setText(hasFile ? RowFileName(number) : QString());
+    StatusPanel->setToolTip(StatusPanel->text());
     ToFileBitBtn->setEnabled(!hasFile);
 }
 
@@ -577,7 +580,10 @@ void TSettingFilesForm::NewFileClick()
     const QString fileName = ChooseFile(FileDialog());
     if (fileName.isEmpty())
         return;
-    addFile(ShowOutputs ? OutputsKind : InputsKind, fileName);
+    if (ShowOutputs)
+        AddToOutputList(fileName);
+    else
+        AddToInputList(fileName);
 }
 
 void TSettingFilesForm::DelFileBtnClick()
