@@ -2,12 +2,14 @@
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
 // instrument of the tool bars in control mode, the new-room dialog, the
-// TCP/IP client's settings dialog and variable chooser, the About box as it
-// opens and in the middle of its animation, and a help page.
+// exchange files dialog with its inputs and its outputs, the TCP/IP client's
+// settings dialog and variable chooser, the About box as it opens and in the
+// middle of its animation, and a help page.
 
 #include "app/AboutBox.h"
 #include "app/MainForm.h"
 #include "channels/GetServerVar.h"
+#include "channels/SettingFilesForm.h"
 #include "channels/TCPClient.h"
 #include "channels/TCPSettingForm.h"
 #include "project/Exchange.h"
@@ -25,6 +27,7 @@
 #include "toolkit/HelpViewer.h"
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -189,6 +192,18 @@ int main(int argc, char **argv)
     about.hide();
 
     ok = save(*THelpViewer::Show(QStringLiteral("portlink"), &main), dir, QStringLiteral("help-portlink.png")) && ok;
+
+    TSettingFilesForm files(&main);
+    files.InputNames = {QStringLiteral("Input"), QStringLiteral("Input1"), QStringLiteral("Давление")};
+    files.OutputNames = {QStringLiteral("Output"), QStringLiteral("Output1")};
+    files.WorkInFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1}},
+                         {QStringLiteral("/home/operator/dat/pressure.dat"), {}}};
+    files.WorkOutFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1, 0}}};
+    files.show();
+    files.VariableListView->setCurrentItem(files.VariableListView->topLevelItem(1));
+    ok = save(files, dir, QStringLiteral("exchange-files-inputs.png")) && ok;
+    files.OutputToolButtonClick();
+    ok = save(files, dir, QStringLiteral("exchange-files-outputs.png")) && ok;
     main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "LinkForm.h"
 #include "channels/GXServer.h"
 #include "channels/GetServerVar.h"
+#include "channels/SettingFilesForm.h"
 #include "channels/TCPClient.h"
 #include "channels/TCPSettingForm.h"
 #include "instruments/BaseIndicator.h"
@@ -747,6 +748,7 @@ void TMainForm::ProjectTreeViewDblClick()
 
 void TMainForm::SaveOutputsFile1Click()
 {
+    TSettingFilesForm::Run(*m_project, this);
 }
 
 void TMainForm::OpenInputsFile1Click()

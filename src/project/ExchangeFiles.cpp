@@ -215,6 +215,28 @@ bool CreateEmptyIfMissing(const QString &path)
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
 }
 
+bool CreateEmpty(const QString &path, QString &reason)
+{
+    QFile created(path);
+    if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        reason = created.errorString();
+        return false;
+    }
+    QFile existing(path);
+    if (!OpenExisting(existing, QIODevice::ReadWrite)) {
+        const int error = errno;
+        reason = QFileInfo(path).isFile() ? qt_error_string(error) : QStringLiteral("Not a regular file");
+        return false;
+    }
+    if (!existing.resize(0)) {
+        reason = existing.errorString();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // The input slots
 

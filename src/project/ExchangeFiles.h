@@ -269,4 +269,10 @@ bool RewriteLegacyOutputs(const QString &path, int count);
 // An empty file, made only when there is none of that name.
 bool CreateEmptyIfMissing(const QString &path);
 
+// An empty file of that name: made anew, or a file already there emptied.
+// A folder, a FIFO or a device under the name is no file to empty and is
+// left alone (opening a FIFO to write would wait for a reader). False, with
+// the system's reason in `reason`, when there is no empty file afterwards.
+bool CreateEmpty(const QString &path, QString &reason);
+
 } // namespace ExchangeFiles

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -30,6 +31,12 @@ QString WithDefaultExt(QString name, const QString &ext)
     if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += QLatin1Char('.') + ext;
     return name;
+}
+
+// Where a file dialog opens: the folder, with the preset name in it if there is one.
+QString StartPath(const TFileDialogOptions &o)
+{
+    return o.FileName.isEmpty() ? o.InitialDir : QDir(o.InitialDir).filePath(o.FileName);
 }
 
 QWidget *DialogParent()
@@ -117,12 +124,12 @@ public:
 
     QString OpenFileName(const TFileDialogOptions &o) override
     {
-        return QFileDialog::getOpenFileName(DialogParent(), o.Title, o.InitialDir, QtFilter(o.Filter));
+        return QFileDialog::getOpenFileName(DialogParent(), o.Title, StartPath(o), QtFilter(o.Filter));
     }
 
     QString SaveFileName(const TFileDialogOptions &o) override
     {
-        QFileDialog dialog(DialogParent(), o.Title, o.InitialDir, QtFilter(o.Filter));
+        QFileDialog dialog(DialogParent(), o.Title, StartPath(o), QtFilter(o.Filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(o.DefaultExt);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.OverwritePrompt);

@@ -27,6 +27,7 @@ struct TFileDialogOptions
     QString Filter;      // "Description|*.ext" pairs separated by '|'
     QString DefaultExt;  // without the dot
     QString InitialDir;
+    QString FileName;    // preset in InitialDir, without a directory
     bool OverwritePrompt = false;
 };
 

@@ -1,0 +1,206 @@
+#include "channels/SettingFilesForm.h"
+#include "instruments/ControlKey.h"
+#include "rooms/CRForm.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include <bit>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+using Script = std::function<void(TSettingFilesForm &)>;
+
+// An exchange file as the station writes it: the count, then the values.
+QByteArray exchangeBytes(std::initializer_list<double> values)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(qint32(values.size()), bytes.data());
+    for (const double value : values) {
+        char place[8];
+        qToLittleEndian<quint64>(std::bit_cast<quint64>(value), place);
+        bytes.append(place, 8);
+    }
+    return bytes;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void clickWidget(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+// The exchange files dialog as the operator reaches it: from the main
+// window's menu, driven by clicks inside it, and judged by what the
+// simulation program finds in the files afterwards.
+class TestExchangeFiles : public TStationTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void variablePlacedInANewOutputFileIsWritten();
+    void movingAnOutputUpPutsItsValueFirst();
+
+private:
+    // "&Установки" -> "Файлы &Обмена." with the mouse; the dialog runs `script`.
+    void openFromTheMenu(const Script &script);
+    TCRForm *newRoom();
+    TControlKey *placeKey(TCRForm *room, QPoint at);
+    void clickKey(TCRForm *room, TControlKey *key);
+    QString home(const QString &name) const { return m_project->ProgramDir + name; }
+
+    Script m_script;
+    bool m_dialogRan = false;
+};
+
+void TestExchangeFiles::init()
+{
+    startStation();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    // The new-room dialog takes its proposed name; the exchange files
+    // dialog is shown and worked through by the test's script.
+    m_dialogs->ExecHandler = [this](QDialog &shown) {
+        auto *files = qobject_cast<TSettingFilesForm *>(&shown);
+        if (!files)
+            return int(QDialog::Accepted);
+        m_dialogRan = true;
+        files->show();
+        if (QTest::qWaitForWindowExposed(files) && m_script)
+            m_script(*files);
+        files->hide();
+        return files->result();
+    };
+    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+}
+
+void TestExchangeFiles::cleanup()
+{
+    stopStation();
+}
+
+void TestExchangeFiles::openFromTheMenu(const Script &script)
+{
+    m_script = script;
+    m_dialogRan = false;
+    QMenuBar *bar = m_main->menuBar();
+    QMenu *settings = qobject_cast<QMenu *>(m_main->SaveOutputsFile1->parent());
+    QVERIFY(settings);
+    QCOMPARE(settings->title(), QStringLiteral("&Установки"));
+    clickWidget(bar, bar->actionGeometry(settings->menuAction()).center());
+    QTRY_VERIFY(settings->isVisible());
+    clickWidget(settings, settings->actionGeometry(m_main->SaveOutputsFile1).center());
+    QVERIFY(m_dialogRan);
+    QVERIFY(!settings->isVisible());
+    m_script = nullptr;
+}
+
+TCRForm *TestExchangeFiles::newRoom()
+{
+    m_main->NewControlRoom1->trigger();
+    TCRForm *room = m_project->Room(m_project->RoomCount());
+    if (room) {
+        room->resize(420, 300);
+        if (!QTest::qWaitForWindowExposed(room))
+            return nullptr;
+    }
+    return room;
+}
+
+TControlKey *TestExchangeFiles::placeKey(TCRForm *room, QPoint at)
+{
+    QTest::mouseClick(m_main->ToolButton(3), Qt::LeftButton);
+    const int before = room->InstrumentCount();
+    QTest::mouseMove(room->Client(), at);
+    clickWidget(room->Client(), at);
+    return room->InstrumentCount() == before + 1 ? qobject_cast<TControlKey *>(room->Instrument(before)) : nullptr;
+}
+
+void TestExchangeFiles::clickKey(TCRForm *room, TControlKey *key)
+{
+    QWidget *client = room->Client();
+    const QPoint centre = key->geometry().center();
+    QWidget *target = client->childAt(centre);
+    QVERIFY(target);
+    clickWidget(target, target->mapFrom(client, centre));
+}
+
+void TestExchangeFiles::variablePlacedInANewOutputFileIsWritten()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    TControlKey *key = placeKey(room, {40, 40});
+    QVERIFY(key);
+
+    m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
+    openFromTheMenu([](TSettingFilesForm &dialog) {
+        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
+        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          outputs->visualItemRect(outputs->topLevelItem(0)).center());
+        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
+        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+    });
+    // Made empty by the dialog, not yet written.
+    QCOMPARE(contents(home(QStringLiteral("sim.dat"))), QByteArray());
+    QCOMPARE(m_exchange->OutFiles.size(), 2);
+
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QVERIFY(m_exchange->IsRunning());
+    QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({0.0}));
+    clickKey(room, key);
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({1.0}));
+    QCOMPARE(contents(home(QStringLiteral("000.dat"))), exchangeBytes({1.0}));
+}
+
+void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    TControlKey *first = placeKey(room, {40, 40});
+    TControlKey *second = placeKey(room, {40, 140});
+    QVERIFY(first && second);
+    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({0, 1}));
+
+    openFromTheMenu([](TSettingFilesForm &dialog) {
+        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
+        QListWidget *file = dialog.VarInFilesListView;
+        QTest::mouseClick(file->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          file->visualItemRect(file->item(1)).center());
+        QTest::mouseClick(dialog.UpButton, Qt::LeftButton);
+        // Enter takes the default button.
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({1, 0}));
+
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    clickKey(room, second);
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(contents(home(QStringLiteral("000.dat"))), exchangeBytes({1.0, 0.0}));
+}
+
+QTEST_MAIN(TestExchangeFiles)
+#include "tst_exchangefiles.moc"
