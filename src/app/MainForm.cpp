@@ -808,8 +808,14 @@ void TMainForm::AboutClick()
 
 void TMainForm::Exit1Click()
 {
-    m_project->Exchange().DisplayTimer->stop();
+    QTimer *display = m_project->Exchange().DisplayTimer;
+    const bool displaying = display->isActive();
+    display->stop();
     close();
+    // An exit the operator cancelled at the save question leaves a running
+    // exchange running, its instruments with it.
+    if (displaying && isVisible())
+        display->start();
 }
 
 // ---------------------------------------------------------------------------

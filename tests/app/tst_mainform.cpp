@@ -110,6 +110,7 @@ private slots:
     void closeQuery();
     void closeQueryStaysWhenTheFileCannotBeCreated();
     void noQuestionWithoutAProject();
+    void exitCancelledKeepsTheExchangeShowing();
     void aboutAndHelpGoThroughTheirWindows();
     void helpOpensOnTheScreen_data();
     void helpOpensOnTheScreen();
@@ -394,6 +395,30 @@ void TestMainForm::noQuestionWithoutAProject()
     QVERIFY(!m_exchange->DisplayTimer->isActive());
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_dialogs->History.isEmpty());
+}
+
+// Through the File menu with the mouse, the exchange running: Cancel at
+// the save question keeps the station as it was, its display ticks going.
+void TestMainForm::exitCancelledKeepsTheExchangeShowing()
+{
+    newRoom();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    m_exchange->StartExchange();
+    QVERIFY(m_exchange->IsRunning());
+    m_dialogs->ConfirmAnswers = {TModalResult::mrCancel};
+
+    QMenu *file = qobject_cast<QMenu *>(m_main->Exit1->parent());
+    QVERIFY(file);
+    QMenuBar *bar = m_main->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    QTRY_VERIFY(file->isVisible());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(m_main->Exit1).center());
+
+    QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")).size(), 1);
+    QVERIFY(m_main->isVisible());
+    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(m_exchange->IsRunning());
 }
 
 void TestMainForm::aboutAndHelpGoThroughTheirWindows()
