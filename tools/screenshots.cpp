@@ -1,7 +1,8 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
-// instrument of the tool bars in control mode and the new-room dialog.
+// instrument of the tool bars in control mode, the new-room dialog and every
+// page the properties dialog shows for each kind of instrument.
 
 #include "app/MainForm.h"
 #include "project/Project.h"
@@ -14,6 +15,8 @@
 #include "instruments/SoundAlarm.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "rooms/IndicatorEditForm.h"
+#include "rooms/InstrumentKinds.h"
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
@@ -102,6 +105,28 @@ bool save(QWidget &window, const QDir &dir, const QString &name)
     return true;
 }
 
+// The properties dialog on an instrument of each kind, one picture per page shown.
+bool savePropertyPages(QWidget &owner, const QDir &dir)
+{
+    bool ok = true;
+    for (int kind = 1; kind <= 11; ++kind) {
+        std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(kind);
+        if (!instrument)
+            continue;
+        TIndicatorEditForm dialog(&owner);
+        dialog.LoadIndicator(instrument.get());
+        dialog.show();
+        const QString className = QString::fromLatin1(instrument->metaObject()->className());
+        for (int page = 0; page < TIndicatorEditForm::PageCount; ++page) {
+            if (!dialog.PageShown(page))
+                continue;
+            dialog.setCurrentPage(page);
+            ok = save(dialog, dir, QStringLiteral("properties-%1-%2.png").arg(className).arg(page)) && ok;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,6 +170,7 @@ int main(int argc, char **argv)
     dialog.NameEdit->setText(QStringLiteral("Панель 2"));
     dialog.show();
     ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
+    ok = savePropertyPages(main, dir) && ok;
     main.Project().setProjectFileName(QString());
     return ok ? 0 : 1;
 }

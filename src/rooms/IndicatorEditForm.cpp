@@ -199,11 +199,8 @@ void TIndicatorEditForm::buildControls()
 {
     PageControl = new QTabWidget(this);
     PageControl->setUsesScrollButtons(false);
-    PageControl->setElideMode(Qt::ElideNone);
-    for (int i = 0; i < PageCount; ++i) {
-        Sheets[i] = new QWidget;
-        PageControl->addTab(Sheets[i], QString::fromUtf8(PageCaptions[i]));
-    }
+    for (int i = 0; i < PageCount; ++i)
+        Sheets[i] = new QWidget(this);
     buildHeaderSheet();
     buildAxisSheet();
     buildViewSheet();
@@ -225,6 +222,9 @@ void TIndicatorEditForm::buildControls()
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *button : {OKBtn, HelpBtn, CancelBtn})
+        button->setFixedWidth(75);
     buttons->addWidget(OKBtn);
     buttons->addWidget(HelpBtn);
     buttons->addWidget(CancelBtn);
@@ -478,8 +478,41 @@ void TIndicatorEditForm::buildLimitSheet()
 
 void TIndicatorEditForm::showPages(std::initializer_list<int> pages)
 {
+    // Hidden pages leave the page control altogether: a hidden tab would
+    // still take its width in the tab row.
+    const int current = CurrentPage();
+    while (PageControl->count() > 0)
+        PageControl->removeTab(0);
+    for (int i = 0; i < PageCount; ++i) {
+        const bool shown = std::find(pages.begin(), pages.end(), i) != pages.end();
+        if (shown) {
+            PageControl->addTab(Sheets[i], QString::fromUtf8(PageCaptions[i]));
+        } else {
+            Sheets[i]->setParent(this);
+            Sheets[i]->setVisible(false);
+        }
+    }
+    if (PageShown(current))
+        PageControl->setCurrentWidget(Sheets[current]);
+}
+
+bool TIndicatorEditForm::PageShown(int page) const
+{
+    return page >= 0 && page < PageCount && PageControl->indexOf(Sheets[page]) >= 0;
+}
+
+int TIndicatorEditForm::CurrentPage() const
+{
     for (int i = 0; i < PageCount; ++i)
-        PageControl->setTabVisible(i, std::find(pages.begin(), pages.end(), i) != pages.end());
+        if (PageControl->currentWidget() == Sheets[i])
+            return i;
+    return -1;
+}
+
+void TIndicatorEditForm::setCurrentPage(int page)
+{
+    if (PageShown(page))
+        PageControl->setCurrentWidget(Sheets[page]);
 }
 
 // ---------------------------------------------------------------------------
@@ -501,6 +534,7 @@ void TIndicatorEditForm::LoadIndicator(TBaseIndicator *instrument)
     switch (m_branch) {
     case TBranch::Bar: {
         auto *bar = static_cast<TIndicatorBar *>(instrument);
+        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
         IncEdit->setEnabled(className == "TIndicatorTrackBar");
         m_work.InnerBevel = bar->BarBevel();
         m_work.BarColor = bar->BarColor();
@@ -522,6 +556,7 @@ void TIndicatorEditForm::LoadIndicator(TBaseIndicator *instrument)
     }
     case TBranch::Meter: {
         auto *meter = static_cast<TVoltIndicator *>(instrument);
+        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
         IncEdit->setEnabled(false);
         AxisPositionRG->setVisible(false);
         IStyle->setVisible(false);
@@ -544,6 +579,7 @@ void TIndicatorEditForm::LoadIndicator(TBaseIndicator *instrument)
     }
     case TBranch::Dial: {
         auto *dial = static_cast<TIndicatorWatch *>(instrument);
+        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
         FontOutRG->setVisible(false);
         AxisPositionRG->setVisible(false);
         IStyle->setVisible(false);
@@ -923,7 +959,7 @@ void TIndicatorEditForm::fillControls()
         fillNumber(LineIntervalEdit);
         CheckBox1->setChecked(m_work.ShowTimeLabel);
     }
-    if (PageControl->isTabVisible(LimitPage)) {
+    if (PageShown(LimitPage)) {
         fillNumber(UpLimitEdit);
         fillNumber(LowLimitEdit);
         UpShape->setBrushColor(m_work.UpLColor);
@@ -1093,7 +1129,7 @@ void TIndicatorEditForm::EditLinesBitBtnClick()
 
 void TIndicatorEditForm::HelpBtnClick()
 {
-    THelpViewer::Show(PageHelpTopic(PageControl->currentIndex()), this);
+    THelpViewer::Show(PageHelpTopic(CurrentPage()), this);
 }
 
 void TIndicatorEditForm::OKBtnClick()

@@ -126,6 +126,11 @@ public:
     // no input feeds the line, so that every name keeps its line's number).
     QStringList LineNames;
 
+    // The pages the class shows, in page order; the active one (-1: none).
+    bool PageShown(int page) const;
+    int CurrentPage() const;
+    void setCurrentPage(int page);
+
     // Controls, by page.
     QTabWidget *PageControl = nullptr;
     QWidget *Sheets[PageCount] = {};
