@@ -14,6 +14,7 @@
 #include "toolkit/HelpViewer.h"
 #include "toolkit/Numbers.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -190,7 +191,7 @@ TIndicatorEditForm::TIndicatorEditForm(QWidget *parent, const TRoomHost *host)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     buildControls();
-    resize(253, 266);
+    resizeToButtons();
 }
 
 TIndicatorEditForm::~TIndicatorEditForm() = default;
@@ -221,17 +222,8 @@ void TIndicatorEditForm::buildControls()
     connect(HelpBtn, &QPushButton::clicked, this, &TIndicatorEditForm::HelpBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     for (QPushButton *button : {OKBtn, HelpBtn, CancelBtn})
-        button->setFixedWidth(75);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(HelpBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 10, 4);
-    layout->addWidget(PageControl, 1);
-    layout->addLayout(buttons);
+        button->resize(75, 25);
 }
 
 void TIndicatorEditForm::watch(QWidget *field)
@@ -881,17 +873,23 @@ void TIndicatorEditForm::FormActivate()
 
 void TIndicatorEditForm::resizeToButtons()
 {
-    // Outer size from the Cancel button: 10 pixels to its right, 50 below
-    // it (the frame and caption take part of that). Before the window has a
-    // frame of its own, its parent's kind of frame stands in.
+    // The page control as large as its shown pages need, the buttons under
+    // it ending at its right edge, and the window's outer size from the
+    // Cancel button: 10 pixels to its right, 50 below it (the frame and the
+    // caption take part of that). Before the window has a frame of its own,
+    // its parent's kind of frame stands in.
+    const QSize pages = PageControl->minimumSizeHint().expandedTo(QSize(245, 210));
+    PageControl->setGeometry(4, 4, pages.width(), pages.height());
+    const int top = PageControl->geometry().bottom() + 7;
+    const int right = PageControl->geometry().right() + 1;
+    CancelBtn->move(right - CancelBtn->width(), top);
+    HelpBtn->move(CancelBtn->x() - 6 - HelpBtn->width(), top);
+    OKBtn->move(HelpBtn->x() - 6 - OKBtn->width(), top);
     QSize frame = frameGeometry().size() - size();
     if (frame.isNull() && parentWidget())
         frame = parentWidget()->window()->frameGeometry().size() - parentWidget()->window()->size();
-    layout()->activate();
     const QRect cancel = CancelBtn->geometry();
-    const int outerWidth = cancel.x() + cancel.width() + 10;
-    const int outerHeight = cancel.y() + cancel.height() + 50;
-    resize(QSize(outerWidth, outerHeight) - frame);
+    setFixedSize(QSize(cancel.x() + cancel.width() + 10, cancel.y() + cancel.height() + 50) - frame);
 }
 
 void TIndicatorEditForm::fillNumber(QLineEdit *edit) const
@@ -1150,7 +1148,6 @@ bool TIndicatorEditForm::CommitField(QWidget *field)
     const auto refuse = [this](QLineEdit *edit, const QString &message) {
         TDialogs::instance().ShowMessage(message);
         fillNumber(edit);
-        m_refused = true;
         return false;
     };
     if (auto *text = qobject_cast<QLineEdit *>(field))
@@ -1164,7 +1161,6 @@ bool TIndicatorEditForm::CommitField(QWidget *field)
             m_work.Precision = spin->value();
         else if (spin == SimbolsAmountSpinEdit)
             m_work.SymbolsAmount = spin->value();
-        m_refused = false;
         return true;
     }
     auto *edit = qobject_cast<QLineEdit *>(field);
@@ -1183,7 +1179,6 @@ bool TIndicatorEditForm::CommitField(QWidget *field)
     } else {
         return true;
     }
-    m_refused = false;
     return true;
 }
 
@@ -1193,8 +1188,12 @@ bool TIndicatorEditForm::eventFilter(QObject *watched, QEvent *event)
         // Leaving the field for another control of the dialog; a window
         // that only comes to the front leaves it as it is.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            CommitField(static_cast<QWidget *>(watched));
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            // The focus is already where it goes: a press on OK that took it
+            // from a refused text does not close the dialog.
+            if (!CommitField(static_cast<QWidget *>(watched)))
+                m_refused = reason == Qt::MouseFocusReason && QApplication::focusWidget() == OKBtn;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -253,7 +253,7 @@ private:
     const TRoomHost *m_host = nullptr;
     TBranch m_branch = TBranch::None;
     TWorkingCopy m_work;
-    // A field's text was refused since the last field was taken: the OK
-    // click that moved the focus away from it does not close the dialog.
+    // The press on OK took the focus from a field whose text was refused:
+    // that click does not close the dialog.
     bool m_refused = false;
 };
