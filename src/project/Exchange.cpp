@@ -301,9 +301,16 @@ void TExchange::ArrangeInputSlots()
         return;
     for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
         TCRForm *room = m_project.Rooms[r].data();
-        for (int i = 0; room && i < room->InstrumentCount(); ++i)
-            if (TBaseIndicator *instrument = room->Instrument(i); instrument && instrument->ValueSlot())
+        for (int i = 0; room && i < room->InstrumentCount(); ++i) {
+            TBaseIndicator *instrument = room->Instrument(i);
+            if (instrument && instrument->ValueSlot())
                 instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
+            // A recorder's extra lines read input slots of their own.
+            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument))
+                for (int entry = 1; entry < recorder->LinesList().size(); ++entry)
+                    if (double *slot = recorder->LinesList().at(entry))
+                        recorder->setLineSlot(entry, moves->Relinked(slot));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
 #include "instruments/IndicatorEdit.h"
+#include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorTrackBar.h"
 #include "instruments/TimerSpeedButton.h"
 #include "rooms/CRForm.h"
@@ -50,6 +51,7 @@ private slots:
     void numericEditTypedInto();
     void displayInstrumentsShowTheInputOnTheScreen();
     void barScaleSetInThePropertiesDialog();
+    void recorderDrawsTheInputFileOnTheScreen();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -407,6 +409,57 @@ void TestOperator::barScaleSetInThePropertiesDialog()
     QCOMPARE(stored->Graduations(), 4);
     QCOMPARE(stored->MinorGraduations(), 2);
     readBack.setProjectFileName(QString());
+}
+
+namespace {
+
+// The recorder's time, moved by the test.
+class TFakeClock : public TRecorderClock
+{
+public:
+    double Now() const override { return Ms / 86400000.0; }
+    double Ms = 1000.0;
+};
+
+} // namespace
+
+// A recorder placed with its tool button reads the input made for it from
+// the default file; what the simulation program writes there runs across
+// the room's screen from the right edge of the chart.
+void TestOperator::recorderDrawsTheInputFileOnTheScreen()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *recorder = qobject_cast<TIndicatorGraph *>(place(room, 11, {30, 30}));
+    QVERIFY(recorder);
+    QCOMPARE(recorder->pos(), QPoint(30, 30));
+    QCOMPARE(m_exchange->InFiles.first().Vars, QList<qint32>{0});
+    QVERIFY(recorder->ValueSlot());
+    TFakeClock clock;
+    recorder->setClock(clock);
+    startWithTheRunButton();
+
+    QByteArray bytes(12, '\0');
+    qToLittleEndian<qint32>(1, bytes.data());
+    qToLittleEndian<double>(0.75, bytes.data() + 4);
+    QFile file(outputFile());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(bytes), 12);
+    file.close();
+    for (int second = 0; second < 3; ++second) {
+        clock.Ms += 1000;
+        tick();
+    }
+    QCOMPARE(recorder->Current(), 0.75);
+
+    const TRect plot = recorder->PlotRect();
+    const QPoint sample(plot.Right - 3, recorder->ValueToPixel(0.75));
+    const QRgb line = ColorToQColor(recorder->LineColor()).rgb();
+    QCOMPARE(recorder->Image().pixel(sample), line);
+    QTRY_COMPARE(onScreen(room, recorder->geometry()), recorder->Image().convertToFormat(QImage::Format_RGB32));
+    const QImage screen = onScreen(room, recorder->geometry());
+    QCOMPARE(screen.pixel(sample), line);
+    QVERIFY(screen.pixel(sample + QPoint(0, 3)) != line);
 }
 
 void TestOperator::controlModeMovesNothing_data()

@@ -1096,6 +1096,7 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts_data()
 // The layout of the slots follows the input files and the inputs; whenever
 // it changes while the exchange runs, the display linked to an input must
 // go on reading that input's slot, and the file's value must land there.
+// A recorder's extra line reads its input's slot the same way.
 void TestExchange::displayFollowsItsInputThroughNewLayouts()
 {
     QFETCH(bool, dosMode);
@@ -1107,11 +1108,20 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
     writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0}));
     writeFile(path("more.dat"), exchangeBytes({}));
     m_exchange->InFiles = {{path("in.dat"), {first, shown, third}}, {path("more.dat"), {}}};
-    TIndicatorLabel *label = addLabel(addRoom(), shown);
+    TCRForm *room = addRoom();
+    TIndicatorLabel *label = addLabel(room, shown);
+    m_project->InsertReadInstrument(room, std::make_unique<TIndicatorGraph>());
+    auto *recorder = static_cast<TIndicatorGraph *>(room->Instrument(room->InstrumentCount() - 1));
+    m_project->MakeLinkToGraph(m_project->Inputs()->item(third), recorder);
+    m_project->MakeLinkToGraph(m_project->Inputs()->item(shown), recorder);
+    QCOMPARE(recorder->SeriesCount(), 1);
+    TLineRecord line;
     m_exchange->StartExchange();
     m_exchange->ExchangeTimerTimer();
     m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 2.0);
+    QVERIFY(recorder->GetLine(0, line));
+    QCOMPARE(line.Value, 2.0);
 
     int number = shown;
     if (change == QLatin1String("input added in front")) {
@@ -1137,6 +1147,9 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
     QCOMPARE(label->ValueSlot(), m_project->InValues[size_t(number)].get());
     QCOMPARE(*m_project->InValues[size_t(number)], 12.0);
     QCOMPARE(label->Current(), 12.0);
+    QCOMPARE(recorder->LinesList().value(1), m_project->InValues[size_t(number)].get());
+    QVERIFY(recorder->GetLine(0, line));
+    QCOMPARE(line.Value, 12.0);
 }
 
 void TestExchange::controlsFollowTheirOutputsThroughLinkChanges_data()
