@@ -1,5 +1,6 @@
 #include "IndicatorEditForm.h"
 
+#include "LinesEditForm.h"
 #include "RoomHost.h"
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
@@ -1122,7 +1123,28 @@ void TIndicatorEditForm::LowColorBitBtnClick()
 
 void TIndicatorEditForm::EditLinesBitBtnClick()
 {
-    // The recorder lines dialog is handed over here.
+    TLinesEditForm lines(this);
+    lines.LineNames = LineNames;
+    lines.BackColor = m_work.FonColor;
+    lines.GridColorValue = m_work.GridColor;
+    // Entry 0 stands for the recorder's own line, the extra lines follow.
+    lines.Template.PenStyle = 0;
+    lines.Template.Color = quint32(m_work.LineColor);
+    lines.Template.Width = m_work.LineWidth;
+    lines.Template.Value = m_work.Min;
+    lines.Template.LastPixel = 0;
+    lines.PutEntry(0, lines.Template);
+    for (int i = 0; i < m_work.LineCount && i < m_work.Lines.size(); ++i)
+        lines.AppendEntry(m_work.Lines[i]);
+    if (TDialogs::instance().Exec(lines) == QDialog::Accepted && !lines.Entries.isEmpty()) {
+        m_work.LineColor = ColorFromValue(lines.Entries[0].Color);
+        m_work.LineWidth = lines.Entries[0].Width;
+        m_work.FonColor = lines.BackColor;
+        m_work.GridColor = lines.GridColorValue;
+        for (int i = 0; i < m_work.LineCount && i < m_work.Lines.size() && i + 1 < lines.Entries.size(); ++i)
+            m_work.Lines[i] = lines.Entries[i + 1];
+    }
+    FormActivate();
 }
 
 void TIndicatorEditForm::HelpBtnClick()

@@ -12,6 +12,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
+#include "rooms/LinesEditForm.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/Numbers.h"
@@ -111,6 +112,8 @@ private slots:
     void helpShowsTheTopicOfTheActivePage();
     void lineNamesFollowTheLineNumbers();
     void recorderLinesAndIntervalsAreStored();
+    void linesDialogGetsTheRecorderLinesAndGivesThemBack_data();
+    void linesDialogGetsTheRecorderLinesAndGivesThemBack();
 
 private:
     std::unique_ptr<TBaseIndicator> make(const QString &className) const;
@@ -865,6 +868,90 @@ void TestIndicatorEditForm::recorderLinesAndIntervalsAreStored()
     QVERIFY(recorder.GetLine(1, back));
     QCOMPARE(back.Color, quint32(clGreen));
     QCOMPARE(back.Width, 2);
+}
+
+void TestIndicatorEditForm::linesDialogGetsTheRecorderLinesAndGivesThemBack_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestIndicatorEditForm::linesDialogGetsTheRecorderLinesAndGivesThemBack()
+{
+    QFETCH(bool, ok);
+    m_project->AddInput();
+    TIndicatorGraph recorder;
+    recorder.setValueSlot(m_project->InValues[0].get());
+    recorder.setMin(-2);
+    recorder.setLineColor(clLime);
+    recorder.setLineWidth(2);
+    recorder.setFonColor(clNavy);
+    recorder.setGridColor(clGray);
+    for (int i = 0; i < 3; ++i) {
+        recorder.AddLine();
+        TLineRecord line;
+        line.Color = quint32(RGBColor(10 * i, 0, 0));
+        line.Width = i + 1;
+        line.Value = i;
+        recorder.SetLine(i, line);
+    }
+    TIndicatorEditForm dialog(nullptr, m_project);
+    dialog.LoadIndicator(&recorder);
+    open(dialog);
+    dialog.setCurrentPage(Page::GraphPage);
+
+    QVector<TLineRecord> handed;
+    QStringList names;
+    TColor back = clNone;
+    TColor grid = clNone;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        auto *lines = qobject_cast<TLinesEditForm *>(&shown);
+        if (!lines)
+            return int(QDialog::Rejected);
+        handed = lines->Entries.mid(0, lines->EntryCount);
+        names = lines->LineNames;
+        back = lines->BackColor;
+        grid = lines->GridColorValue;
+        // The operator's changes in the lines dialog.
+        for (TLineRecord &entry : lines->Entries) {
+            entry.Color = quint32(clFuchsia);
+            entry.Width = 5;
+        }
+        lines->BackColor = clCream;
+        lines->GridColorValue = clTeal;
+        return int(ok ? QDialog::Accepted : QDialog::Rejected);
+    };
+    QTest::mouseClick(dialog.EditLinesBitBtn, Qt::LeftButton);
+
+    // Four entries: the recorder's own line, then its three lines.
+    QCOMPARE(handed.size(), 4);
+    QCOMPARE(handed[0].PenStyle, quint8(0));
+    QCOMPARE(handed[0].Color, quint32(clLime));
+    QCOMPARE(handed[0].Width, 2);
+    QCOMPARE(handed[0].Value, -2.0);
+    QCOMPARE(handed[0].LastPixel, 0);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(handed[i + 1].Color, quint32(RGBColor(10 * i, 0, 0)));
+        QCOMPARE(handed[i + 1].Width, i + 1);
+    }
+    QCOMPARE(back, clNavy);
+    QCOMPARE(grid, clGray);
+    QCOMPARE(names, (QStringList{QStringLiteral("Input"), QString(), QString(), QString()}));
+
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    dialog.StoreIndicator(&recorder);
+    QCOMPARE(recorder.SeriesCount(), 3);
+    QCOMPARE(recorder.LineColor(), ok ? clFuchsia : clLime);
+    QCOMPARE(recorder.LineWidth(), ok ? 5 : 2);
+    QCOMPARE(recorder.FonColor(), ok ? clCream : clNavy);
+    QCOMPARE(recorder.GridColor(), ok ? clTeal : clGray);
+    for (int i = 0; i < 3; ++i) {
+        TLineRecord line;
+        QVERIFY(recorder.GetLine(i, line));
+        QCOMPARE(line.Color, ok ? quint32(clFuchsia) : quint32(RGBColor(10 * i, 0, 0)));
+        QCOMPARE(line.Width, ok ? 5 : i + 1);
+    }
 }
 
 QTEST_MAIN(TestIndicatorEditForm)
