@@ -1,10 +1,11 @@
 // Writes pictures of typical scenes of the station as PNG files, without a
 // display: the main window, a room in edit mode with the grid and three
 // labels (one selected), the same room in control mode, a room with every
-// instrument of the tool bars in control mode, the new-room dialog, the
-// exchange files dialog with its inputs and its outputs, the TCP/IP client's
-// settings dialog and variable chooser, the About box as it opens and in the
-// middle of its animation, and a help page.
+// instrument of the tool bars in control mode, the new-room dialog, every
+// page the properties dialog shows for each kind of instrument, the exchange
+// files dialog with its inputs and its outputs, the TCP/IP client's settings
+// dialog and variable chooser, the About box as it opens and in the middle of
+// its animation, and a help page.
 
 #include "app/AboutBox.h"
 #include "app/MainForm.h"
@@ -23,6 +24,8 @@
 #include "instruments/SoundAlarm.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "rooms/IndicatorEditForm.h"
+#include "rooms/InstrumentKinds.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/HelpViewer.h"
 
@@ -114,6 +117,28 @@ bool save(QWidget &window, const QDir &dir, const QString &name)
     return true;
 }
 
+// The properties dialog on an instrument of each kind, one picture per page shown.
+bool savePropertyPages(QWidget &owner, const QDir &dir)
+{
+    bool ok = true;
+    for (int kind = 1; kind <= 11; ++kind) {
+        std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(kind);
+        if (!instrument)
+            continue;
+        TIndicatorEditForm dialog(&owner);
+        dialog.LoadIndicator(instrument.get());
+        dialog.show();
+        const QString className = QString::fromLatin1(instrument->metaObject()->className());
+        for (int page = 0; page < TIndicatorEditForm::PageCount; ++page) {
+            if (!dialog.PageShown(page))
+                continue;
+            dialog.setCurrentPage(page);
+            ok = save(dialog, dir, QStringLiteral("properties-%1-%2.png").arg(className).arg(page)) && ok;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -158,6 +183,8 @@ int main(int argc, char **argv)
     dialog.show();
     ok = save(dialog, dir, QStringLiteral("new-room-dialog.png")) && ok;
     dialog.hide();
+
+    ok = savePropertyPages(main, dir) && ok;
 
     // The client with an input read from a file, one fed by the server and
     // the server's variables in the chooser.

@@ -75,6 +75,17 @@ bool TProject::ExchangeRunning() const
     return m_exchange->IsRunning();
 }
 
+QString TProject::InputNameOfSlot(const double *slot) const
+{
+    if (!slot)
+        return {};
+    for (size_t i = 0; i < InValues.size(); ++i)
+        if (InValues[i].get() == slot)
+            if (const QStandardItem *entry = m_inputs->item(int(i)))
+                return Variables::Name(entry);
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // The tree
 

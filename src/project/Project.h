@@ -92,6 +92,7 @@ public:
     int RoomCount() const override { return int(Rooms.size()); }
     bool ExchangeRunning() const override;
     int ArmedTool() const override { return m_armedTool; }
+    QString InputNameOfSlot(const double *slot) const override;
 
     // Rooms.
     TCRForm *CreateNewControlRoom(const QString &name);

@@ -1,5 +1,6 @@
 #include "CRForm.h"
 
+#include "IndicatorEditForm.h"
 #include "InstrumentKinds.h"
 #include "Resizer.h"
 #include "RoomPicture.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStatusBar>
@@ -554,9 +556,23 @@ void TCRForm::Delete1Click()
     FormPaint();
 }
 
+void TCRForm::EditProperties(TBaseIndicator *instrument)
+{
+    TIndicatorEditForm dialog(this, &m_host);
+    dialog.LoadIndicator(instrument);
+    const QPointer<TBaseIndicator> alive(instrument);
+    if (TDialogs::instance().Exec(dialog) == QDialog::Accepted && alive)
+        dialog.StoreIndicator(instrument);
+}
+
 void TCRForm::PropertiesClick()
 {
-    if (!Instrument(SelectedIndex))
+    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    if (!instrument)
+        return;
+    EditProperties(instrument);
+    // The room may have lost the instrument while the dialog was open.
+    if (Instrument(SelectedIndex) != instrument)
         return;
     // The dialog may change the size: the image is taken from the live instrument.
     ArangeImages(m_resizers[size_t(SelectedIndex)]->Bounds);

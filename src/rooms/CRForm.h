@@ -106,6 +106,10 @@ public:
     // instrument's appearance.
     QImage RenderClient(const TRect &area, const TBaseIndicator *subject = nullptr) const;
 
+    // The properties dialog on one instrument of the room: its settings are
+    // written back only when the dialog closes with OK.
+    void EditProperties(TBaseIndicator *instrument);
+
     // Commands.
     void Edit1Click();
     void Control1Click();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TClassRegistry;
 class TCRForm;
 
@@ -20,4 +22,6 @@ public:
     virtual bool ExchangeRunning() const = 0;
     // The instrument kind a placing click creates (the Tag of the armed tool button).
     virtual int ArmedTool() const = 0;
+    // The name of the input whose value slot that is; empty for any other slot.
+    virtual QString InputNameOfSlot(const double *slot) const = 0;
 };

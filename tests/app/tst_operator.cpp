@@ -9,6 +9,7 @@
 #include "instruments/TimerSpeedButton.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
+#include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
 #include "toolkit/Cursors.h"
@@ -18,7 +19,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -44,6 +50,7 @@ private slots:
     void dialControlDraggedAndStepped();
     void numericEditTypedInto();
     void displayInstrumentsShowTheInputOnTheScreen();
+    void barScaleSetInThePropertiesDialog();
     void recorderDrawsTheInputFileOnTheScreen();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
@@ -313,6 +320,95 @@ void TestOperator::displayInstrumentsShowTheInputOnTheScreen()
     QPainter(&expected).drawImage(label->pos() - bar->pos(), label->Image());
     QVERIFY(expected != before);
     QTRY_COMPARE(onScreen(room, bar->geometry()), expected);
+}
+
+// The operator selects a bar, opens its properties from the room's pop-up
+// menu, types a new range and graduations, presses OK: the room shows the
+// bar with its scale, and the saved project holds the new settings.
+void TestOperator::barScaleSetInThePropertiesDialog()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *bar = qobject_cast<TIndicatorBar *>(place(room, 2, {30, 30}));
+    QVERIFY(bar);
+    QVERIFY(!bar->ScaleShown());
+    const int heightBefore = bar->height();
+
+    const auto type = [](QWidget *field, const QString &text) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    };
+    bool accepted = false;
+    // The dialog runs modally, as the station runs it; the operator acts
+    // once it is on the screen.
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            // The offscreen platform gives the dialog the focus while the
+            // menu is still closing, and the widgets miss it: they are told.
+            dialog->activateWindow();
+            if (QTest::qWaitForWindowActive(dialog) && !dialog->isActiveWindow())
+                QApplication::setActiveWindow(dialog);
+            if (dialog->isActiveWindow()) {
+                QTabBar *tabs = dialog->PageControl->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+                type(dialog->MaxEdit, QStringLiteral("100"));
+                type(dialog->MinEdit, QStringLiteral("20"));
+                type(dialog->GradEdit, QStringLiteral("4"));
+                type(dialog->MinorEdit, QStringLiteral("2"));
+                QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            }
+            // Whatever went wrong, the modal run ends.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        const int result = dialog->exec();
+        accepted = result == QDialog::Accepted;
+        return result;
+    };
+
+    // A right click on the bar selects it and opens the pop-up menu.
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *properties = menu->actions().first();
+    QCOMPARE(properties->text(), QStringLiteral("&Свойства"));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(properties).center());
+    QTRY_VERIFY(accepted);
+
+    QCOMPARE(bar->Max(), 100.0);
+    QCOMPARE(bar->Min(), 20.0);
+    QCOMPARE(bar->Graduations(), 4);
+    QCOMPARE(bar->MinorGraduations(), 2);
+    QVERIFY(bar->ScaleShown());
+    QVERIFY(bar->height() > heightBefore);
+    // The room took the bar's new picture: its scale is in the room's picture.
+    QCOMPARE(room->Resizer(0).Bounds, bar->BoundsRect());
+    const QImage scale = bar->ScaleBitmap();
+    const QRect scaleArea(bar->pos() + QPoint(bar->ScalePos().X, bar->ScalePos().Y), scale.size());
+    // The selected frame's handles cover the corners: the scale between them.
+    const QRect between(6, 0, scale.width() - 12, scale.height() - 6);
+    QCOMPARE(room->Client()->Image().copy(scaleArea).convertToFormat(QImage::Format_RGB32).copy(between),
+             scale.convertToFormat(QImage::Format_RGB32).copy(between));
+
+    const QString path = m_dir->filePath(QStringLiteral("scaled.cp"));
+    m_dialogs->FileAnswers = {path};
+    m_main->SaveAs->trigger();
+    TProject readBack;
+    readBack.ProgramDir = m_project->ProgramDir;
+    QVERIFY(readBack.OpenPrjFile(path));
+    auto *stored = qobject_cast<TIndicatorBar *>(readBack.Room(1) ? readBack.Room(1)->Instrument(0) : nullptr);
+    QVERIFY(stored);
+    QCOMPARE(stored->Max(), 100.0);
+    QCOMPARE(stored->Min(), 20.0);
+    QCOMPARE(stored->Graduations(), 4);
+    QCOMPARE(stored->MinorGraduations(), 2);
+    readBack.setProjectFileName(QString());
 }
 
 namespace {
