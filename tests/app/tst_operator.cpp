@@ -395,6 +395,7 @@ void TestOperator::barScaleSetInThePropertiesDialog()
     const QRect between(6, 0, scale.width() - 12, scale.height() - 6);
     QCOMPARE(room->Client()->Image().copy(scaleArea).convertToFormat(QImage::Format_RGB32).copy(between),
              scale.convertToFormat(QImage::Format_RGB32).copy(between));
+    QTRY_COMPARE(onScreen(room, scaleArea).copy(between), scale.convertToFormat(QImage::Format_RGB32).copy(between));
 
     const QString path = m_dir->filePath(QStringLiteral("scaled.cp"));
     m_dialogs->FileAnswers = {path};
