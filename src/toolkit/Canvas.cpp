@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -699,9 +700,39 @@ void TCanvas::StretchDraw(const TRect &dest, const QImage &image)
     paintWith([&](QPainter &p) { p.drawImage(dest.toQRect(), source); });
 }
 
+// A copy of the same size between pictures of one exact 32-bit format is
+// plain memory: rows moved in place (in the order that reads every row
+// before it is written over, for a copy within one picture), no painter.
+// Recorders scroll their charts this way on every tick.
+bool TCanvas::copyPixelsDirectly(const TRect &dest, const QImage &source, const TRect &sourceRect)
+{
+    const QImage::Format format = m_target->format();
+    if (source.format() != format || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QRect from = sourceRect.toQRect();
+    if (dest.width() != sourceRect.width() || dest.height() != sourceRect.height() || !source.rect().contains(from))
+        return false;
+    const QRect to = dest.toQRect() & m_target->rect();
+    if (to.isEmpty())
+        return true;
+    const QPoint shift = from.topLeft() - dest.toQRect().topLeft();
+    // Rows going down within one picture are moved from the bottom up.
+    const bool bottomUp = &source == m_target && shift.y() < 0;
+    const qsizetype rowBytes = qsizetype(to.width()) * 4;
+    for (int i = 0; i < to.height(); ++i) {
+        const int y = bottomUp ? to.bottom() - i : to.top() + i;
+        const uchar *in = source.constScanLine(y + shift.y()) + qsizetype(to.left() + shift.x()) * 4;
+        uchar *out = m_target->scanLine(y) + qsizetype(to.left()) * 4;
+        std::memmove(out, in, size_t(rowBytes));
+    }
+    return true;
+}
+
 void TCanvas::CopyRect(const TRect &dest, const QImage &source, const TRect &sourceRect)
 {
-    if (source.isNull() || dest.isEmpty() || sourceRect.isEmpty())
+    if (source.isNull() || dest.isEmpty() || sourceRect.isEmpty() || !m_target || m_target->isNull())
+        return;
+    if (copyPixelsDirectly(dest, source, sourceRect))
         return;
     const QImage part = source.copy(sourceRect.toQRect());
     paintWith([&](QPainter &p) {

@@ -98,6 +98,7 @@ public:
 
 private:
     void paintWith(const std::function<void(QPainter &)> &draw);
+    bool copyPixelsDirectly(const TRect &dest, const QImage &source, const TRect &sourceRect);
 
     QImage *m_target = nullptr;
     TColor m_penColor = clBlack;

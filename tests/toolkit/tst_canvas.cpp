@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QSet>
 #include <QTest>
@@ -124,6 +125,8 @@ private slots:
     void systemColorsResolve();
     void stretchDrawWithoutSmoothing();
     void copyRectReplacesPixels();
+    void copyRectWithinOnePicture_data();
+    void copyRectWithinOnePicture();
 };
 
 void TestCanvas::fillRectExcludesRightAndBottom()
@@ -586,6 +589,47 @@ void TestCanvas::copyRectReplacesPixels()
     onSelf.CopyRect(Rect(1, 0, 11, 1), self, Rect(0, 0, 10, 1));
     for (int x = 0; x < 10; ++x)
         QCOMPARE(self.pixel(1 + x, 0), source.pixel(x, 0));
+}
+
+void TestCanvas::copyRectWithinOnePicture_data()
+{
+    QTest::addColumn<TRect>("dest");
+    QTest::addColumn<TRect>("source");
+    QTest::addColumn<int>("format");
+    const int rgb = QImage::Format_RGB32;
+    const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("left, as a chart scrolls") << Rect(2, 3, 30, 20) << Rect(5, 3, 33, 20) << rgb;
+    QTest::newRow("right") << Rect(5, 3, 33, 20) << Rect(2, 3, 30, 20) << rgb;
+    QTest::newRow("down, as a horizontal chart scrolls") << Rect(4, 6, 30, 36) << Rect(4, 2, 30, 32) << rgb;
+    QTest::newRow("up") << Rect(4, 2, 30, 32) << Rect(4, 6, 30, 36) << rgb;
+    QTest::newRow("diagonal") << Rect(7, 8, 37, 38) << Rect(3, 1, 33, 31) << premultiplied;
+    QTest::newRow("partly off the picture") << Rect(25, 30, 55, 50) << Rect(0, 0, 30, 20) << rgb;
+    QTest::newRow("from beyond the picture") << Rect(0, 0, 10, 10) << Rect(35, 35, 45, 45) << rgb;
+    QTest::newRow("stretched") << Rect(0, 0, 20, 10) << Rect(10, 10, 20, 15) << rgb;
+    QTest::newRow("non-premultiplied alpha") << Rect(2, 3, 30, 20) << Rect(5, 3, 33, 20) << int(QImage::Format_ARGB32);
+}
+
+// Whatever way the copy is made, it gives the painter's pixels, as if the
+// source had been read whole before the first pixel was written.
+void TestCanvas::copyRectWithinOnePicture()
+{
+    QFETCH(TRect, dest);
+    QFETCH(TRect, source);
+    QFETCH(int, format);
+    QImage image = patterned(40, 40).convertToFormat(QImage::Format(format));
+    if (image.hasAlphaChannel())
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, 4, qRgba(x * 6, 20, 200, x * 6));
+    QImage expected = image.copy();
+    {
+        const QImage part = image.copy(source.toQRect());
+        QPainter p(&expected);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dest.toQRect(), part);
+    }
+    TCanvas canvas(&image);
+    canvas.CopyRect(dest, image, source);
+    QCOMPARE(image, expected);
 }
 
 QTEST_MAIN(TestCanvas)
