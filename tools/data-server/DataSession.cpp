@@ -54,15 +54,30 @@ TDataSession::TDataSession(QTcpSocket *socket, int number, VariableList variable
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(QuietMs);
-    connect(&m_quiet, &QTimer::timeout, this, [this] { Process(true); });
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (m_discarded > 0) {
+            emit notUnderstood(m_discarded);
+            m_discarded = 0;
+            return;
+        }
+        Process(true);
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this] {
-        m_pending += m_socket->readAll();
+        const QByteArray bytes = m_socket->readAll();
+        // A burst too long for any message is dropped whole, up to the
+        // client's next pause.
+        if (m_discarded > 0) {
+            m_discarded += bytes.size();
+            m_quiet.start();
+            return;
+        }
+        m_pending += bytes;
         Process(false);
         if (m_pending.size() > BurstLimit) {
-            emit notUnderstood(m_pending.size());
+            m_discarded = m_pending.size();
             m_pending.clear();
         }
-        if (!m_pending.isEmpty())
+        if (!m_pending.isEmpty() || m_discarded > 0)
             m_quiet.start();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this] {

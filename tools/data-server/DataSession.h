@@ -44,7 +44,8 @@ constexpr qsizetype ValueSize = 8;
 // How long the client stays quiet before a burst counts as one message.
 constexpr int QuietMs = 100;
 // More than any message of a client holds (the descriptions of 10,000
-// outputs are 2.6 MB): a burst that grows past it is dropped unread.
+// outputs are 2.6 MB): a burst that grows past it is dropped unread, with
+// all that follows until the client pauses.
 constexpr qsizetype BurstLimit = 16 * 1024 * 1024;
 
 // The 264-byte record of a server variable: name and status in
@@ -101,6 +102,8 @@ private:
     int m_number;
     VariableList m_variables;
     QByteArray m_pending;
+    // Bytes of a burst too long to be a message, dropped so far.
+    qsizetype m_discarded = 0;
     QTimer m_quiet;
     QStringList m_outputs;
     bool m_ready = false;

@@ -146,6 +146,13 @@ void Follow(TDataSession *session, std::vector<double> &controls)
     QObject::connect(session, &TDataSession::variableListSent, session, [say](qsizetype count) {
         say(QStringLiteral("variable list sent, %1 readings").arg(count));
     });
+    QObject::connect(session, &TDataSession::subscribed, session, [say](const QList<qint32> &numbers) {
+        QStringList chosen;
+        for (const qint32 number : numbers)
+            chosen.append(number >= 0 && number < Plant::ReadingCount ? QString::fromUtf8(Plant::ReadingNames[size_t(number)])
+                                                                     : QStringLiteral("%1 (no such reading)").arg(number));
+        say(QStringLiteral("subscription: %1").arg(chosen.join(QStringLiteral(", "))));
+    });
     QObject::connect(session, &TDataSession::outputsDescribed, session, [say](const QStringList &names) {
         say(QStringLiteral("outputs: %1").arg(names.join(QStringLiteral(", "))));
     });
