@@ -1,5 +1,12 @@
+#include "PrivateBus.h"
+#include "SimulatorProcess.h"
 #include "TestSupport.h"
 
+#include "channels/AutomationBus.h"
+#include "channels/GXServer.h"
+#include "channels/GetServerVar.h"
+#include "channels/TCPClient.h"
+#include "channels/TCPSettingForm.h"
 #include "instruments/ControlKey.h"
 #include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
@@ -8,6 +15,10 @@
 #include "rooms/InstrumentKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QProcess>
 #include <QSet>
@@ -23,10 +34,20 @@ private slots:
     void cleanup();
     void everyKindIsThereAndLinked();
     void pumpKeyFillsTheTankThroughTheSimulator();
+    void simulatorDrivesTheStationThroughAutomation();
+    void pumpValueSentOverTcpFillsTheTank();
 
 private:
     bool openDemo();
     QString demoCopy() const { return m_dir->filePath(QStringLiteral("demo.cp")); }
+    QString demoFile(const char *name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+    // The tank room's pump key and level label, once the room is on the screen.
+    bool findTank();
+    // A click on the pump key where the operator would hit it.
+    void clickPump();
+
+    TControlKey *m_pump = nullptr;
+    TIndicatorLabel *m_level = nullptr;
 };
 
 void TestDemo::init()
@@ -37,7 +58,31 @@ void TestDemo::init()
 
 void TestDemo::cleanup()
 {
+    m_pump = nullptr;
+    m_level = nullptr;
     stopStation();
+}
+
+bool TestDemo::findTank()
+{
+    TCRForm *tank = m_project->Room(1);
+    if (!QTest::qWaitForWindowExposed(tank))
+        return false;
+    for (int i = 0; i < tank->InstrumentCount(); ++i) {
+        if (auto *key = qobject_cast<TControlKey *>(tank->Instrument(i)))
+            m_pump = key;
+        if (auto *label = qobject_cast<TIndicatorLabel *>(tank->Instrument(i)))
+            m_level = label;
+    }
+    return m_pump && m_level;
+}
+
+void TestDemo::clickPump()
+{
+    QWidget *client = m_project->Room(1)->Client();
+    const QPoint centre = m_pump->geometry().center();
+    QWidget *target = client->childAt(centre) ? client->childAt(centre) : client;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(client, centre));
 }
 
 bool TestDemo::openDemo()
@@ -95,32 +140,134 @@ void TestDemo::pumpKeyFillsTheTankThroughTheSimulator()
     m_main->show();
     QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
-
-    TCRForm *tank = m_project->Room(1);
-    QVERIFY(QTest::qWaitForWindowExposed(tank));
-    TControlKey *pump = nullptr;
-    TIndicatorLabel *level = nullptr;
-    for (int i = 0; i < tank->InstrumentCount(); ++i) {
-        if (auto *key = qobject_cast<TControlKey *>(tank->Instrument(i)))
-            pump = key;
-        if (auto *label = qobject_cast<TIndicatorLabel *>(tank->Instrument(i)))
-            level = label;
-    }
-    QVERIFY(pump && level);
+    QVERIFY(findTank());
     // The valve stands open a little: with the pump off the tank drains.
-    QTRY_VERIFY(level->Current() > 0 && level->Current() < 50);
-    const double drained = level->Current();
+    QTRY_VERIFY(m_level->Current() > 0 && m_level->Current() < 50);
+    const double drained = m_level->Current();
 
-    QWidget *client = tank->Client();
-    const QPoint centre = pump->geometry().center();
-    QWidget *target = client->childAt(centre) ? client->childAt(centre) : client;
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(client, centre));
-    QCOMPARE(pump->Current(), 1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(level->Current() > drained + 2, 10000);
+    clickPump();
+    QCOMPARE(m_pump->Current(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > drained + 2, 10000);
 
     QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
     simulator.kill();
     simulator.waitForFinished();
+}
+
+// The simulator in its automation mode: it waits for a station on the bus,
+// starts its exchange when it comes, sets the level through the bus while
+// the input file stays empty, takes the pump key from the station's
+// outputs, and waits again, unhurt, when the station goes.
+void TestDemo::simulatorDrivesTheStationThroughAutomation()
+{
+    TPrivateBus bus;
+    QVERIFY(bus.IsUp());
+    QVERIFY(openDemo());
+    m_main->show();
+    TSimulatorProcess simulator({QStringLiteral("--automation"), QStringLiteral("--period"), QStringLiteral("20"),
+                                 demoFile("demo-out.dat"), demoFile("demo-in.dat")},
+                                bus.Environment());
+    const QString waiting = QStringLiteral("waiting for the station");
+    QVERIFY(simulator.WaitForError(waiting));
+    QVERIFY(QFile::exists(demoFile("demo-out.dat")));
+    QCOMPARE(QFileInfo(demoFile("demo-in.dat")).size(), 0);
+
+    QDBusConnection station = bus.Connect(QStringLiteral("station"));
+    QString why;
+    QVERIFY2(AutomationBus::Offer(m_main->Automation(), station, why), qPrintable(why));
+    QTRY_VERIFY(m_exchange->IsRunning());
+    QVERIFY(findTank());
+    // The valve stands open a little: with the pump off the tank drains.
+    QTRY_VERIFY(m_level->Current() > 0 && m_level->Current() < 49);
+    const double drained = m_level->Current();
+    clickPump();
+    QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > drained + 2, 10000);
+    QCOMPARE(QFileInfo(demoFile("demo-in.dat")).size(), 0);
+    QCOMPARE(simulator.Errors().count(waiting), 1);
+
+    // The station leaves the bus: the simulator says once that it waits.
+    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+    QVERIFY(station.interface()->unregisterService(TGXServer::ServiceName));
+    station.unregisterObject(TGXServer::ObjectPath);
+    QVERIFY(simulator.WaitForError(waiting, 2));
+    QTest::qWait(200);
+    QVERIFY(simulator.IsRunning());
+    QCOMPARE(simulator.Errors().count(waiting), 2);
+
+    // A station that comes back is a new one: started, and driven again.
+    QVERIFY2(AutomationBus::Offer(m_main->Automation(), station, why), qPrintable(why));
+    QTRY_VERIFY(m_exchange->IsRunning());
+    QVERIFY(simulator.WaitForError(QStringLiteral("the station is there"), 2));
+    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+}
+
+// The simulator as the data server: the operator sets the TCP/IP client up
+// in its dialog, and the pump value that "SendData" sends fills the tank,
+// whose level comes back through the input file.
+void TestDemo::pumpValueSentOverTcpFillsTheTank()
+{
+    TSimulatorProcess simulator({QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--period"),
+                                 QStringLiteral("20"), demoFile("demo-out.dat"), demoFile("demo-in.dat")});
+    const quint16 port = simulator.Port();
+    QVERIFY(port != 0);
+    m_main->Channel().setPort(port);
+    QVERIFY(openDemo());
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QVERIFY(m_exchange->IsRunning());
+    QVERIFY(findTank());
+
+    m_dialogs->InputAnswers = {TTCPChannel::DefaultAddress()};
+    // The operator's steps: connect, ask for the variables and take them
+    // all, publish every output and describe them, OK.
+    const auto configure = [&](TTCPSettingForm &form) {
+        QTest::mouseClick(form.ConnectBitBtn, Qt::LeftButton);
+        QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: connected")));
+        QTest::mouseClick(form.GetServerVarBtn, Qt::LeftButton);
+        QTRY_COMPARE(m_main->Channel().ServerVariables.size(), 5);
+        QTest::mouseClick(form.ServerToolBtn, Qt::LeftButton);
+        QVERIFY(simulator.WaitForOutput(QStringLiteral("subscription: Уровень, Температура, Синус, Шум, Перелив")));
+        QTest::mouseClick(form.OutputToolButton, Qt::LeftButton);
+        QTest::mouseClick(form.ServerToolBtn, Qt::LeftButton);
+        QTest::mouseClick(form.SendInfBtn, Qt::LeftButton);
+        QVERIFY(simulator.WaitForOutput(QStringLiteral("outputs: Насос, Клапан, Уставка, Амплитуда")));
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    };
+    m_dialogs->ExecHandler = [&](QDialog &dialog) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return int(QDialog::Rejected);
+        if (auto *chooser = qobject_cast<TGetServerVar *>(&dialog)) {
+            QTest::mouseClick(chooser->IncAllBtn, Qt::LeftButton);
+            QTest::mouseClick(chooser->OKBtn, Qt::LeftButton);
+        } else if (auto *form = qobject_cast<TTCPSettingForm *>(&dialog)) {
+            configure(*form);
+        }
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    };
+    const auto choose = [this](QAction *item) {
+        auto *menu = qobject_cast<QMenu *>(item->associatedObjects().value(0));
+        QVERIFY(menu);
+        QMenuBar *bar = m_main->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    };
+    choose(m_main->OpenInputsFile1);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: ready")));
+
+    // Until a value comes the plant's controls rest: the level holds.
+    QCOMPARE(m_level->Current(), 50.0);
+    clickPump();
+    QCOMPARE(m_pump->Current(), 1.0);
+    choose(m_main->TimeInterval);
+    QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: Насос=1, Клапан=30, Уставка=")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > 52, 10000);
+    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
 }
 
 QTEST_MAIN(TestDemo)

@@ -6,48 +6,20 @@
 //
 //   tarvel-data-server --port 1024 --var Pressure:0:bar --var Valve:1
 //
-// The protocol frames nothing: a message is known by its size and by what
-// came before it. Commands (26 bytes) are recognised by their word. Once the
-// client is ready and has described its outputs, every 8 bytes per output
-// are a set of values. Anything else before that is a burst of the user's
-// doing (a subscription or output descriptions), taken whole once the
-// client has been quiet for a moment.
-#include <QByteArray>
+// The protocol itself is DataSession's, shared with the demo plant.
+#include "DataSession.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
 #include <QLocale>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
-#include <QtEndian>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <optional>
 
 namespace {
-
-constexpr qsizetype RecordSize = 264;
-constexpr int NameLimit = 200;
-constexpr int StatusOffset = 201;
-constexpr int StatusLimit = 50;
-constexpr int KindOffset = 252;
-constexpr qsizetype CommandSize = 26;
-constexpr const char *CodePage = "windows-1251";
-// How long the client stays quiet before a burst counts as one message.
-constexpr int QuietMs = 100;
-
-struct TServerVariable
-{
-    QString Name;
-    quint8 Kind = 0;
-    QString Status;
-};
 
 void Print(const QString &line)
 {
@@ -55,165 +27,41 @@ void Print(const QString &line)
     std::fflush(stdout);
 }
 
-QByteArray Record(const TServerVariable &variable)
+// Says what one client's messages were, one line each.
+void Report(TDataSession *session, const QList<TServerVariable> &variables)
 {
-    QByteArray record(RecordSize, '\0');
-    QStringEncoder encode(CodePage);
-    const QByteArray name = QByteArray(encode(variable.Name)).left(NameLimit);
-    const QByteArray status = QByteArray(encode(variable.Status)).left(StatusLimit);
-    record[0] = char(name.size());
-    std::memcpy(record.data() + 1, name.constData(), name.size());
-    record[StatusOffset] = char(status.size());
-    std::memcpy(record.data() + StatusOffset + 1, status.constData(), status.size());
-    record[KindOffset] = char(variable.Kind);
-    return record;
+    const auto say = [number = session->Number()](const QString &text) {
+        Print(QStringLiteral("client %1: %2").arg(number).arg(text));
+    };
+    say(QStringLiteral("connected from %1").arg(session->Socket()->peerAddress().toString()));
+    QObject::connect(session, &TDataSession::variableListSent, session, [say](qsizetype count) {
+        say(QStringLiteral("variable list asked for, %1 sent").arg(count));
+    });
+    QObject::connect(session, &TDataSession::ready, session, [say] { say(QStringLiteral("ready")); });
+    QObject::connect(session, &TDataSession::outputsDescribed, session, [say](const QStringList &names) {
+        say(QStringLiteral("outputs: %1").arg(names.join(QStringLiteral(", "))));
+    });
+    QObject::connect(session, &TDataSession::subscribed, session, [say, &variables](const QList<qint32> &numbers) {
+        QStringList chosen;
+        for (const qint32 number : numbers) {
+            const bool known = number >= 0 && number < variables.size();
+            chosen.append(QStringLiteral("%1 (%2)").arg(number).arg(
+                known ? variables[number].Name : QStringLiteral("no such variable")));
+        }
+        say(QStringLiteral("subscription: %1").arg(chosen.join(QStringLiteral(", "))));
+    });
+    QObject::connect(session, &TDataSession::valuesReceived, session, [say, session](const QList<double> &values) {
+        QStringList pairs;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            pairs.append(QStringLiteral("%1=%2").arg(session->Outputs().value(i),
+                                                     QString::number(values[i], 'g', QLocale::FloatingPointShortest)));
+        say(QStringLiteral("values: %1").arg(pairs.join(QStringLiteral(", "))));
+    });
+    QObject::connect(session, &TDataSession::notUnderstood, session, [say](qsizetype bytes) {
+        say(QStringLiteral("%1 bytes not understood").arg(bytes));
+    });
+    QObject::connect(session, &TDataSession::gone, session, [say] { say(QStringLiteral("gone")); });
 }
-
-QString RecordName(QByteArrayView record)
-{
-    const int length = std::min<int>(quint8(record[0]), NameLimit);
-    QStringDecoder decode(CodePage);
-    return decode(record.sliced(1, length));
-}
-
-// An output description as the client writes it: a name that fits, kind 1,
-// no status.
-bool IsDescription(QByteArrayView record)
-{
-    return quint8(record[0]) <= NameLimit && record[StatusOffset] == 0 && record[KindOffset] == 1;
-}
-
-class TSession : public QObject
-{
-public:
-    TSession(QTcpSocket *socket, int number, const QList<TServerVariable> &variables)
-        : m_socket(socket)
-        , m_number(number)
-        , m_variables(variables)
-    {
-        m_quiet.setSingleShot(true);
-        m_quiet.setInterval(QuietMs);
-        connect(&m_quiet, &QTimer::timeout, this, [this] { Process(true); });
-        connect(socket, &QTcpSocket::readyRead, this, [this] {
-            m_pending += m_socket->readAll();
-            Process(false);
-            if (!m_pending.isEmpty())
-                m_quiet.start();
-        });
-        Say(QStringLiteral("connected from %1").arg(socket->peerAddress().toString()));
-    }
-
-    void Say(const QString &text) const { Print(QStringLiteral("client %1: %2").arg(m_number).arg(text)); }
-
-private:
-    // The command at the head of the pending bytes: its word, nothing when
-    // the head is no command, an empty word when it may be one still coming.
-    std::optional<QByteArray> HeadCommand() const
-    {
-        for (const QByteArray &word : {QByteArray("NeedServerVariable"), QByteArray("ReadyToStart")}) {
-            QByteArray message(CommandSize, '\0');
-            message[0] = char(word.size());
-            std::memcpy(message.data() + 1, word.constData(), word.size());
-            const qsizetype have = std::min(m_pending.size(), CommandSize);
-            if (m_pending.first(have) == message.first(have))
-                return have == CommandSize ? word : QByteArray();
-        }
-        return std::nullopt;
-    }
-
-    void Process(bool burstOver)
-    {
-        while (!m_pending.isEmpty()) {
-            if (const std::optional<QByteArray> word = HeadCommand()) {
-                if (word->isEmpty() && !burstOver)
-                    return;
-                if (!word->isEmpty()) {
-                    m_pending.remove(0, CommandSize);
-                    Command(*word);
-                    continue;
-                }
-            }
-            const qsizetype valuesSize = m_outputs.size() * 8;
-            if (m_ready && valuesSize > 0) {
-                if (m_pending.size() < valuesSize)
-                    return;
-                Values(m_pending.first(valuesSize));
-                m_pending.remove(0, valuesSize);
-                continue;
-            }
-            if (!burstOver)
-                return;
-            Burst(m_pending);
-            m_pending.clear();
-        }
-    }
-
-    void Command(const QByteArray &word)
-    {
-        if (word == "NeedServerVariable") {
-            QByteArray list;
-            for (const TServerVariable &variable : m_variables)
-                list += Record(variable);
-            m_socket->write(list);
-            m_ready = false;
-            Say(QStringLiteral("variable list asked for, %1 sent").arg(m_variables.size()));
-        } else {
-            m_ready = true;
-            Say(QStringLiteral("ready"));
-        }
-    }
-
-    void Burst(const QByteArray &bytes)
-    {
-        if (bytes.size() % RecordSize == 0) {
-            QStringList names;
-            for (qsizetype at = 0; at < bytes.size(); at += RecordSize) {
-                const QByteArrayView record = QByteArrayView(bytes).sliced(at, RecordSize);
-                if (!IsDescription(record)) {
-                    names.clear();
-                    break;
-                }
-                names.append(RecordName(record));
-            }
-            if (!names.isEmpty()) {
-                m_outputs = names;
-                Say(QStringLiteral("outputs: %1").arg(names.join(QStringLiteral(", "))));
-                return;
-            }
-        }
-        if (bytes.size() % 4 == 0) {
-            QStringList chosen;
-            for (qsizetype at = 0; at < bytes.size(); at += 4) {
-                const qint32 number = qFromLittleEndian<qint32>(bytes.constData() + at);
-                const bool known = number >= 0 && number < m_variables.size();
-                chosen.append(QStringLiteral("%1 (%2)").arg(number).arg(
-                    known ? m_variables[number].Name : QStringLiteral("no such variable")));
-            }
-            Say(QStringLiteral("subscription: %1").arg(chosen.join(QStringLiteral(", "))));
-            return;
-        }
-        Say(QStringLiteral("%1 bytes not understood").arg(bytes.size()));
-    }
-
-    void Values(QByteArrayView bytes)
-    {
-        QStringList values;
-        for (qsizetype i = 0; i < m_outputs.size(); ++i) {
-            const double value = qFromLittleEndian<double>(bytes.data() + i * 8);
-            values.append(QStringLiteral("%1=%2").arg(
-                m_outputs[i], QString::number(value, 'g', QLocale::FloatingPointShortest)));
-        }
-        Say(QStringLiteral("values: %1").arg(values.join(QStringLiteral(", "))));
-    }
-
-    QTcpSocket *m_socket;
-    int m_number;
-    const QList<TServerVariable> &m_variables;
-    QByteArray m_pending;
-    QTimer m_quiet;
-    QStringList m_outputs;
-    bool m_ready = false;
-};
 
 // NAME[:KIND[:STATUS]]
 std::optional<TServerVariable> ParseVariable(const QString &text)
@@ -280,22 +128,14 @@ int main(int argc, char **argv)
         variables.append(*variable);
     }
 
-    QTcpServer server;
-    if (!server.listen(address, quint16(port))) {
-        std::fprintf(stderr, "tarvel-data-server: %s\n", qPrintable(server.errorString()));
+    TDataServer server([&variables] { return variables; });
+    QString error;
+    if (!server.Listen(address, quint16(port), error)) {
+        std::fprintf(stderr, "tarvel-data-server: %s\n", qPrintable(error));
         return 1;
     }
-    Print(QStringLiteral("listening on %1:%2").arg(server.serverAddress().toString()).arg(server.serverPort()));
-    int clients = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            auto *session = new TSession(socket, ++clients, variables);
-            session->setParent(socket);
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, session] {
-                session->Say(QStringLiteral("gone"));
-                socket->deleteLater();
-            });
-        }
-    });
+    Print(QStringLiteral("listening on %1:%2").arg(server.Address().toString()).arg(server.Port()));
+    QObject::connect(&server, &TDataServer::sessionStarted,
+                     [&variables](TDataSession *session) { Report(session, variables); });
     return app.exec();
 }

@@ -13,14 +13,22 @@ void Plant::Step(const Controls &controls, double seconds)
 {
     if (!(seconds > 0))
         return;
-    const double opening = std::clamp(controls.Valve, 0.0, 100.0) / 100.0;
+    // The controls may come from anywhere (a data server's client sends
+    // any 8 bytes): a value that is no number counts as a control at rest,
+    // so that the plant never takes a NaN it could not lose again.
+    const double opening = std::isfinite(controls.Valve) ? std::clamp(controls.Valve, 0.0, 100.0) / 100.0 : 0.0;
     // Torricelli: the outflow grows with the square root of the head.
     const double outflow = DrainRate * opening * std::sqrt(m_level / 100.0);
-    const double inflow = controls.Pump != 0 ? PumpRate : 0.0;
+    const double inflow = controls.Pump != 0 && !std::isnan(controls.Pump) ? PumpRate : 0.0;
     m_level = std::clamp(m_level + (inflow - outflow) * seconds, 0.0, 100.0);
 
     // Exact solution of the lag over the step, stable for any step length.
-    m_temperature = controls.SetPoint + (m_temperature - controls.SetPoint) * std::exp(-seconds / HeatLag);
+    // Without a set point the temperature holds; one so far off that the
+    // way there overflows is reached at once.
+    if (std::isfinite(controls.SetPoint)) {
+        const double next = controls.SetPoint + (m_temperature - controls.SetPoint) * std::exp(-seconds / HeatLag);
+        m_temperature = std::isfinite(next) ? next : controls.SetPoint;
+    }
 
     m_time = std::fmod(m_time + seconds, SinePeriod);
     m_amplitude = std::isfinite(controls.Amplitude) ? controls.Amplitude : 0.0;

@@ -24,6 +24,12 @@ public:
     enum Reading { Level, Temperature, Sine, Noise, HighLevel, ReadingCount };
     using Readings = std::array<double, ReadingCount>;
 
+    // The names the demo project gives these variables, in the same orders
+    // (UTF-8): the channels that carry names find them by these.
+    static constexpr std::array<const char *, ControlCount> ControlNames{"Насос", "Клапан", "Уставка", "Амплитуда"};
+    static constexpr std::array<const char *, ReadingCount> ReadingNames{"Уровень", "Температура", "Синус", "Шум",
+                                                                         "Перелив"};
+
     // Percent of the tank a running pump adds in a second.
     static constexpr double PumpRate = 8.0;
     // Percent a full tank loses in a second through the open valve.
