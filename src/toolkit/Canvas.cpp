@@ -411,9 +411,17 @@ void TCanvas::Polyline(const QVector<TPoint> &points)
     const QRgb pen = toQRgb(m_penColor);
     if (m_penWidth > 1) {
         // Wide pens are geometric: round ends, end point included, no styles.
+        const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
+            return q.X == points.front().X && q.Y == points.front().Y;
+        });
         surface.paint([&](QPainter &p) {
             p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(toQPolygon(points));
+            // A line of no length still has its two round ends: a dot as
+            // wide as the pen, where Qt would draw nothing.
+            if (dot)
+                p.drawPoint(points.front().X, points.front().Y);
+            else
+                p.drawPolyline(toQPolygon(points));
         });
         return;
     }

@@ -101,6 +101,8 @@ private slots:
     void lineExcludesEndPoint_data();
     void lineExcludesEndPoint();
     void slopedLineIsConnected();
+    void wideLineOfNoLengthIsADot_data();
+    void wideLineOfNoLengthIsADot();
     void lineBeyondImageKeepsItsPixels_data();
     void lineBeyondImageKeepsItsPixels();
     void endlessLinesCostTheirVisiblePixels();
@@ -171,6 +173,41 @@ void TestCanvas::lineExcludesEndPoint()
     QCOMPARE(pixelsNot(image, white), expectedSet);
     QCOMPARE(pixelsOf(image, black), expectedSet);
     QCOMPARE(canvas.PenPos(), (TPoint{to.x(), to.y()}));
+}
+
+void TestCanvas::wideLineOfNoLengthIsADot_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+    QTest::newRow("6") << 6;
+}
+
+// A wide pen's line ends are round, so a line from a point to itself is a
+// dot of the pen's width there (a recorder's flat trace a pixel a step is
+// a row of them); a thin pen's draws nothing, its end point being left out.
+void TestCanvas::wideLineOfNoLengthIsADot()
+{
+    QFETCH(int, width);
+    QImage image = blank(20, 20);
+    TCanvas canvas(&image);
+    canvas.setPenColor(clRed);
+    canvas.setPenWidth(width);
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(10, 10);
+    const PixelSet drawn = pixelsNot(image, white);
+    QVERIFY(!drawn.isEmpty());
+    QCOMPARE(pixelsOf(image, red), drawn);
+    const QRect bounds = boundsOf(drawn);
+    QVERIFY2(qAbs(bounds.width() - width) <= 1 && qAbs(bounds.height() - width) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(bounds.width()).arg(bounds.height())));
+    QVERIFY(bounds.adjusted(-1, -1, 1, 1).contains(10, 10));
+
+    canvas.setPenWidth(1);
+    image.fill(Qt::white);
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(10, 10);
+    QVERIFY(pixelsNot(image, white).isEmpty());
 }
 
 void TestCanvas::slopedLineIsConnected()
