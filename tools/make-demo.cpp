@@ -122,6 +122,7 @@ void PaintRecorder(TBaseIndicator *instrument, TColor main, const QList<TColor> 
     recorder->setFonColor(clWhite);
     recorder->setGridColor(clSilver);
     recorder->setLineColor(main);
+    recorder->setLineWidth(2);
     for (int line = 0; line < lines.size(); ++line) {
         TLineRecord record;
         if (recorder->GetLine(line, record)) {
