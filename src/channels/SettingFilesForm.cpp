@@ -58,6 +58,14 @@ QStringList NamesOf(const QStandardItemModel *list)
     return names;
 }
 
+QStringList PathsOf(const QList<TFileDescription> &files)
+{
+    QStringList paths;
+    for (const TFileDescription &file : files)
+        paths << file.FilePath;
+    return paths;
+}
+
 } // namespace
 
 TSettingFilesForm::TSettingFilesForm(QWidget *parent)
@@ -658,14 +666,20 @@ void TSettingFilesForm::Run(TProject &project, QWidget *parent)
                              && dialog && NamesOf(project.Inputs()) == dialog->InputNames
                              && NamesOf(project.Outputs()) == dialog->OutputNames;
     if (accepted && sameProject) {
-        exchange.DosMode = dialog->FileVarCheckBox->isChecked();
+        const bool dosMode = dialog->FileVarCheckBox->isChecked();
+        const bool filesMoved = dosMode != exchange.DosMode || PathsOf(exchange.InFiles) != PathsOf(dialog->WorkInFiles)
+                                || PathsOf(exchange.OutFiles) != PathsOf(dialog->WorkOutFiles);
         const bool outputsMoved = exchange.OutFiles != dialog->WorkOutFiles;
+        exchange.DosMode = dosMode;
         exchange.InFiles = dialog->WorkInFiles;
         exchange.OutFiles = dialog->WorkOutFiles;
         exchange.setExchangeInterval(dialog->IntervalSpinEdit->value());
-        // Output files laid out anew get their values at the next tick, not
-        // only when a control changes next.
-        if (outputsMoved && exchange.IsRunning())
+        // A running exchange goes on with the files and the mode as they are
+        // now; output files laid out anew get their values at the next tick,
+        // not only when a control changes next.
+        if (filesMoved)
+            exchange.ReopenFiles();
+        else if (outputsMoved && exchange.IsRunning())
             exchange.OutputsChanged = true;
     }
     delete dialog.data();

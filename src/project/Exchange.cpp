@@ -223,6 +223,20 @@ bool TExchange::StartExchange()
     return true;
 }
 
+bool TExchange::ReopenFiles()
+{
+    if (!IsRunning())
+        return true;
+    // Freeing closes the handles of either mode.
+    FileStreamsFree();
+    if (DosMode ? FilesVarInit() : FileStreamsInit()) {
+        OutputsChanged = true;
+        return true;
+    }
+    StopExchange();
+    return false;
+}
+
 void TExchange::StopExchange()
 {
     if (!IsRunning())

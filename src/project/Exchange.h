@@ -66,6 +66,11 @@ public:
     // The exchange runs exactly while the display timer runs for it (not
     // only for a demand, below).
     bool IsRunning() const;
+    // While the exchange runs, opens the files anew for the lists and the
+    // mode as they are now (the exchange files dialog changed them) and has
+    // the next tick write the outputs. A file that cannot be opened stops
+    // the exchange, as it would have kept it from starting. False then.
+    bool ReopenFiles();
 
     // Runs `work` at the display timer's next event in place of that display
     // tick: work that must not run inside the caller's own call (an

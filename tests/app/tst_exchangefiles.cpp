@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,6 +62,8 @@ private slots:
 
     void variablePlacedInANewOutputFileIsWritten();
     void movingAnOutputUpPutsItsValueFirst();
+    void filesChangedWhileRunningAreExchangedAtOnce_data();
+    void filesChangedWhileRunningAreExchangedAtOnce();
 
 private:
     // "&Установки" -> "Файлы &Обмена." with the mouse; the dialog runs `script`.
@@ -200,6 +203,51 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
     clickKey(room, second);
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(contents(home(QStringLiteral("000.dat"))), exchangeBytes({1.0, 0.0}));
+}
+
+void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce_data()
+{
+    QTest::addColumn<bool>("dosModeBefore");
+    QTest::addColumn<bool>("toggleDosMode");
+    QTest::newRow("new file") << false << false;
+    QTest::newRow("new file, Dos Mode switched on") << false << true;
+    QTest::newRow("new file, Dos Mode switched off") << true << true;
+}
+
+// The operator changes the files while the exchange runs: the station goes
+// on with them at once, in the mode the dialog left, without a new start.
+void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
+{
+    QFETCH(bool, dosModeBefore);
+    QFETCH(bool, toggleDosMode);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    TControlKey *key = placeKey(room, {40, 40});
+    QVERIFY(key);
+    m_exchange->DosMode = dosModeBefore;
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QVERIFY(m_exchange->IsRunning());
+
+    m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
+    openFromTheMenu([toggleDosMode](TSettingFilesForm &dialog) {
+        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
+        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          outputs->visualItemRect(outputs->topLevelItem(0)).center());
+        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
+        if (toggleDosMode)
+            QTest::mouseClick(dialog.FileVarCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+    });
+    QCOMPARE(m_exchange->DosMode, dosModeBefore != toggleDosMode);
+    QVERIFY(m_exchange->IsRunning());
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({0.0}));
+    clickKey(room, key);
+    m_exchange->ExchangeTimerTimer();
+    QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({1.0}));
+    QCOMPARE(contents(home(QStringLiteral("000.dat"))), exchangeBytes({1.0}));
 }
 
 QTEST_MAIN(TestExchangeFiles)

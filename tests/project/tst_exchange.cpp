@@ -171,6 +171,7 @@ private slots:
     void sizeIsRememberedOnlyAboveTheCompactSize();
     void streamStartFailsOnAMissingFile_data();
     void streamStartFailsOnAMissingFile();
+    void reopeningOnAMissingFileStops();
     void dosModeStartsWithMissingFiles();
     void exchangeFilesAreRegularFiles_data();
     void exchangeFilesAreRegularFiles();
@@ -424,6 +425,27 @@ void TestExchange::streamStartFailsOnAMissingFile()
     QCOMPARE(QFile::exists(path("in.dat")), inputThere);
     if (outputThere)
         QCOMPARE(readFile(path("out.dat")), outputBefore);
+}
+
+// Files changed while running are opened anew; one that cannot be opened
+// stops the exchange as it would have kept it from starting.
+void TestExchange::reopeningOnAMissingFileStops()
+{
+    writeFile(path("in.dat"), exchangeBytes({3.0}));
+    const int input = addInput();
+    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    QVERIFY(m_exchange->StartExchange());
+    QVERIFY(m_exchange->ReopenFiles());
+    QVERIFY(m_exchange->IsRunning());
+    QCOMPARE(m_exchange->InHandles.size(), size_t(1));
+
+    m_exchange->InFiles = {{path("gone.dat"), {input}}};
+    QVERIFY(!m_exchange->ReopenFiles());
+    QVERIFY(!m_exchange->IsRunning());
+    QVERIFY(!m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->InHandles.empty());
+    QVERIFY(m_main->RunBtn->isEnabled());
+    QVERIFY(!m_main->StopBtn->isEnabled());
 }
 
 void TestExchange::dosModeStartsWithMissingFiles()
