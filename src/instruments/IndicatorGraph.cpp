@@ -344,6 +344,14 @@ void TIndicatorGraph::Advance(int time)
     c.setPenColor(m_lineColor);
     c.setPenWidth(m_lineWidth);
     const int g = ValueToPixel(Current());
+    // A chart that has drawn nothing yet has no last place to come from:
+    // every line starts where its first value is, not at the plot's edge.
+    if (!m_traced) {
+        m_lastPixel = g;
+        for (TLineRecord &line : m_lines)
+            line.LastPixel = ValueToPixel(line.Value);
+        m_traced = true;
+    }
     if (ValueSlot()) {
         qint32 last = m_lastPixel;
         trace(last, g, m_lineWidth);

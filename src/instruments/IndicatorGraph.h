@@ -254,6 +254,8 @@ private:
     double m_clockRef = 0.0;
     int m_gridTime = 0;
     int m_lastPixel = 0;
+    // Whether the plot holds a trace yet.
+    bool m_traced = false;
     double m_tickSpacing = 5.0;
     QBuffer m_log;
     std::unique_ptr<QTimer> m_playTimer;

@@ -456,6 +456,20 @@ void TestIndicatorGraph::linesAndLimits()
     }
     QCOMPARE(graph.LastPixel(), across(49));
     QCOMPARE(lineOf(graph, 0).LastPixel, across(24));
+    // No column holds more than one pixel of a steady line: the first
+    // trace starts at its value, not at the plot's edge.
+    const int extent = vertical ? plot.height() : plot.width();
+    const int drawn = vertical ? plot.width() : plot.height();
+    for (int back = 1; back <= drawn; ++back) {
+        int yellow = 0;
+        int fuchsia = 0;
+        for (int a = 0; a < extent; ++a) {
+            const QRgb p = pixel(vertical ? plot.Top + a : plot.Left + a, back);
+            yellow += p == rgb(clYellow);
+            fuchsia += p == rgb(clFuchsia);
+        }
+        QVERIFY2(yellow <= 1 && fuchsia <= 1, qPrintable(QStringLiteral("%1 pixels back").arg(back)));
+    }
 
     // A limit at the end of the range is not traced.
     graph.setUpLimit(1.0);
