@@ -27,20 +27,19 @@
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
+#include "TickSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLayout>
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <malloc.h>
@@ -52,7 +51,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,9 +60,6 @@
 namespace {
 
 constexpr int Repetitions = 5;
-// The event loop runs this long after rooms come on the screen, so the
-// first full paints are over before any tick is timed.
-constexpr int SettleMilliseconds = 200;
 
 // Every bar shows 0..100; its input is a triangle wave over the whole scale in
 // steps of 2 (about 4 pixels of a 200-pixel bar, more than one of a 60-pixel
@@ -114,21 +109,6 @@ constexpr TLayout WarmUp{"warm_up", 1, 1, 200, 25, 1, 5};
 QString projectFile(const QString &dir, const TLayout &layout)
 {
     return QDir(dir).filePath(QString::fromLatin1(layout.Name) + QStringLiteral(".cp"));
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(SettleMilliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::processEvents();
-}
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Freed memory goes back to the system first: a window's first paint frees
@@ -552,7 +532,7 @@ void bringOnScreen(TRig &rig)
         g_shown->hide();
     rig.show();
     g_shown = &rig;
-    settle();
+    TickSupport::Settle();
 }
 
 void runTicks(benchmark::State &state, TVariant variant, TCase c)
@@ -567,11 +547,11 @@ void runTicks(benchmark::State &state, TVariant variant, TCase c)
     double painting = 0;
     for (auto _ : state) {
         const auto wallStart = std::chrono::steady_clock::now();
-        const double start = processCpuSeconds();
+        const double start = TickSupport::ProcessCpuSeconds();
         rig.tick(++rig.Ticks);
-        const double drawn = processCpuSeconds();
+        const double drawn = TickSupport::ProcessCpuSeconds();
         QCoreApplication::processEvents();
-        const double end = processCpuSeconds();
+        const double end = TickSupport::ProcessCpuSeconds();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         painting += end - drawn;
         state.SetIterationTime(end - start);
@@ -599,21 +579,21 @@ void measureMemory()
     {
         TStationRig warmUp(g_dir, WarmUp);
         warmUp.show();
-        settle();
+        TickSupport::Settle();
     }
-    settle();
+    TickSupport::Settle();
     const double bars = Layouts[OneRoom].Bars();
     double before = residentBytes();
     auto &station = static_cast<TStationRig &>(rigFor(Station, OneRoom));
     // The file shows its rooms as it opens them; nothing has painted yet.
     station.hide();
-    settle();
+    TickSupport::Settle();
     g_memory.StationHidden = (residentBytes() - before) / bars;
     for (int v = 0; v < VariantCount; ++v) {
         if (v != Station)
             before = residentBytes();
         rigFor(TVariant(v), OneRoom).show();
-        settle();
+        TickSupport::Settle();
         g_memory.Shown[size_t(v)] = (residentBytes() - before) / bars;
     }
     for (int v = 0; v < VariantCount; ++v)
@@ -694,12 +674,9 @@ int main(int argc, char **argv)
 
     for (int c = 0; c < CaseCount; ++c)
         for (int v = 0; v < VariantCount; ++v)
-            benchmark::RegisterBenchmark(benchmarkName(TVariant(v), TCase(c)).c_str(),
-                                         [v, c](benchmark::State &state) { runTicks(state, TVariant(v), TCase(c)); })
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(Repetitions)
-                ->ReportAggregatesOnly(true);
+            TickSupport::RegisterTicks(benchmarkName(TVariant(v), TCase(c)).c_str(),
+                                       [v, c](benchmark::State &state) { runTicks(state, TVariant(v), TCase(c)); },
+                                       Repetitions);
 
     TDisplayReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,15 +12,13 @@
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
+#include "TickSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QStandardItemModel>
-#include <QTimer>
 
-#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -31,20 +29,6 @@ constexpr int PerKind = 500;
 constexpr int Columns = 40;
 constexpr int Repetitions = 5;
 constexpr const char *Kinds[] = {"TVoltIndicator", "TIndicatorWatch"};
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // One room of meters and dials in control mode, each linked to an input of
 // its own, built through the station as a project file would be read.
@@ -82,7 +66,7 @@ struct TPointerRoom
         Room->resize(Columns * cell.width(), rows * cell.height() + 60);
         Room->show();
         Room->Control1Click();
-        settle();
+        TickSupport::Settle();
     }
 
     ~TPointerRoom() { Project.setProjectFileName(QString()); }
@@ -112,14 +96,14 @@ void runTicks(benchmark::State &state, bool wholeRepaint)
         return;
     }
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = TickSupport::ProcessCpuSeconds();
         pointers.moveInputs();
         pointers.Project.Exchange().DisplayTimerTimer();
         if (wholeRepaint)
             for (TBaseIndicator *instrument : pointers.Instruments)
                 instrument->Invalidate();
         QCoreApplication::processEvents();
-        state.SetIterationTime(processCpuSeconds() - start);
+        state.SetIterationTime(TickSupport::ProcessCpuSeconds() - start);
     }
     state.counters["instruments"] = double(pointers.Instruments.size());
 }
@@ -143,16 +127,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("needle_only", [](benchmark::State &state) { runTicks(state, false); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("whole_repaint", [](benchmark::State &state) { runTicks(state, true); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+    TickSupport::RegisterTicks("needle_only", [](benchmark::State &state) { runTicks(state, false); }, Repetitions);
+    TickSupport::RegisterTicks("whole_repaint", [](benchmark::State &state) { runTicks(state, true); }, Repetitions);
     TPointerReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

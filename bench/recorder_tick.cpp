@@ -12,15 +12,13 @@
 #include "toolkit/Dialogs.h"
 
 #include "MedianReporter.h"
+#include "TickSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QStandardItemModel>
-#include <QTimer>
 
-#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,20 +33,6 @@ constexpr int TickMs = 40;
 // Ten seconds across 398 pixels: one or two pixels a tick.
 constexpr int TimeInterval = 10;
 constexpr int Repetitions = 5;
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class TTickClock : public TRecorderClock
 {
@@ -98,7 +82,7 @@ struct TRecorderRoom
         Room->resize(Columns * RecorderSize.width(), rows * RecorderSize.height() + 60);
         Room->show();
         Room->Control1Click();
-        settle();
+        TickSupport::Settle();
     }
 
     ~TRecorderRoom() { Project.setProjectFileName(QString()); }
@@ -127,14 +111,14 @@ void runTicks(benchmark::State &state, bool wholeRepaint)
     TRecorderRoom &recorders = room();
     const int scrolled = recorders.Instruments.front()->TimeBase();
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = TickSupport::ProcessCpuSeconds();
         recorders.moveInputs();
         recorders.Project.Exchange().DisplayTimerTimer();
         if (wholeRepaint)
             for (TIndicatorGraph *recorder : recorders.Instruments)
                 recorder->Invalidate();
         QCoreApplication::processEvents();
-        state.SetIterationTime(processCpuSeconds() - start);
+        state.SetIterationTime(TickSupport::ProcessCpuSeconds() - start);
     }
     if (recorders.Instruments.front()->TimeBase() == scrolled)
         state.SkipWithError("the charts did not move");
@@ -162,16 +146,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("advance", [](benchmark::State &state) { runTicks(state, false); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("whole_repaint", [](benchmark::State &state) { runTicks(state, true); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+    TickSupport::RegisterTicks("advance", [](benchmark::State &state) { runTicks(state, false); }, Repetitions);
+    TickSupport::RegisterTicks("whole_repaint", [](benchmark::State &state) { runTicks(state, true); }, Repetitions);
     TRecorderReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
