@@ -409,7 +409,7 @@ void TLinesEditForm::BitBtn3Click()
     CurColor = color;
     ComboBox1->update();
     if (TLineRecord *entry = selectedEntry())
-        entry->Color = quint32(color);
+        entry->Color = quint32(CurColor);
     LinesListView->viewport()->update();
 }
 
