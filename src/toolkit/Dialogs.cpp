@@ -1,13 +1,13 @@
 #include "Dialogs.h"
 
 #include "Font.h"
+#include "FontDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -107,18 +107,10 @@ public:
 
     bool ChooseFont(TFont &font) override
     {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font.toQFont(), DialogParent());
-        if (!ok)
+        TFontDialog dialog(font, DialogParent());
+        if (dialog.exec() != QDialog::Accepted)
             return false;
-        font.setName(chosen.family());
-        font.setHeight(-chosen.pixelSize());
-        TFont::TFontStyles style;
-        style.setFlag(TFont::fsBold, chosen.bold());
-        style.setFlag(TFont::fsItalic, chosen.italic());
-        style.setFlag(TFont::fsUnderline, chosen.underline());
-        style.setFlag(TFont::fsStrikeOut, chosen.strikeOut());
-        font.setStyle(style);
+        dialog.ChosenFont(font);
         return true;
     }
 
@@ -147,8 +139,13 @@ TDialogs *g_installed = nullptr;
 
 TDialogs &TDialogs::instance()
 {
+    return g_installed ? *g_installed : desktop();
+}
+
+TDialogs &TDialogs::desktop()
+{
     static TQtDialogs qtDialogs;
-    return g_installed ? *g_installed : qtDialogs;
+    return qtDialogs;
 }
 
 void TDialogs::install(TDialogs *dialogs)

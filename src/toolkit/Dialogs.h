@@ -42,6 +42,8 @@ public:
     static TDialogs &instance();
     // Installs a replacement (not owned); nullptr brings back the Qt dialogs.
     static void install(TDialogs *dialogs);
+    // The Qt dialogs, whatever is installed.
+    static TDialogs &desktop();
 
     virtual void ShowMessage(const QString &text) = 0;
     // The error box that reports a command that failed.
