@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -864,6 +866,26 @@ void TIndicatorEditForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    if (!event->spontaneous())
+        centreOnScreen();
+}
+
+void TIndicatorEditForm::centreOnScreen()
+{
+    // On the screen, not over the room that opens it: the frame with its
+    // outer size, which resizeToButtons gave the window.
+    const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    if (!shownOn)
+        return;
+    QRect placed(QPoint(), outerSize());
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
+}
+
+QSize TIndicatorEditForm::outerSize() const
+{
+    const QRect cancel = CancelBtn->geometry();
+    return {cancel.x() + cancel.width() + 10, cancel.y() + cancel.height() + 50};
 }
 
 void TIndicatorEditForm::FormActivate()
@@ -889,8 +911,7 @@ void TIndicatorEditForm::resizeToButtons()
     QSize frame = frameGeometry().size() - size();
     if (frame.isNull() && parentWidget())
         frame = parentWidget()->window()->frameGeometry().size() - parentWidget()->window()->size();
-    const QRect cancel = CancelBtn->geometry();
-    setFixedSize(QSize(cancel.x() + cancel.width() + 10, cancel.y() + cancel.height() + 50) - frame);
+    setFixedSize(outerSize() - frame);
 }
 
 void TIndicatorEditForm::fillNumber(QLineEdit *edit) const

@@ -249,6 +249,9 @@ private:
     bool chooseFont(TFont &font);
     void loadLineNames(const TIndicatorGraph &recorder);
     void resizeToButtons();
+    // The window's outer size: the Cancel button's right edge + 10, its bottom + 50.
+    QSize outerSize() const;
+    void centreOnScreen();
 
     const TRoomHost *m_host = nullptr;
     TBranch m_branch = TBranch::None;

@@ -51,6 +51,7 @@ private slots:
     void numericEditTypedInto();
     void displayInstrumentsShowTheInputOnTheScreen();
     void barScaleSetInThePropertiesDialog();
+    void propertiesDialogCentredOnTheScreen();
     void recorderDrawsTheInputFileOnTheScreen();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
@@ -410,6 +411,38 @@ void TestOperator::barScaleSetInThePropertiesDialog()
     QCOMPARE(stored->Graduations(), 4);
     QCOMPARE(stored->MinorGraduations(), 2);
     readBack.setProjectFileName(QString());
+}
+
+// The properties dialog comes up in the middle of the screen, wherever the
+// room that opens it stands.
+void TestOperator::propertiesDialogCentredOnTheScreen()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    const QRect screen = room->screen()->availableGeometry();
+    room->move(screen.topLeft());
+    auto *bar = place(room, 2, {30, 30});
+    QVERIFY(bar);
+    // Over the room would be somewhere else.
+    QVERIFY((room->frameGeometry().center() - screen.center()).manhattanLength() > 100);
+
+    QRect shownAt;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        QTimer::singleShot(0, &shown, [&] {
+            if (QTest::qWaitForWindowExposed(&shown))
+                shownAt = shown.frameGeometry();
+            shown.reject();
+        });
+        return shown.exec();
+    };
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().first()).center());
+    QTRY_VERIFY(shownAt.isValid());
+    const QPoint offset = shownAt.center() - screen.center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2 from the centre").arg(offset.x()).arg(offset.y())));
 }
 
 namespace {

@@ -388,8 +388,10 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     QStringList missed;
     TColourAnswer colourSeen;
     bool propertiesShown = false;
+    QRect propertiesAt;
     whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
         propertiesShown = true;
+        propertiesAt = dialog.frameGeometry();
         QTabBar *tabs = dialog.PageControl->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
                           tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[page])).center());
@@ -428,6 +430,9 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     QVERIFY(propertiesShown);
     QVERIFY(fontShown);
     QCOMPARE(missed, QStringList());
+    // In the middle of the screen, not over the room.
+    const QPoint offset = propertiesAt.center() - room->screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 
     // The dialog came up with the instrument's font: its family as the
     // desktop draws it, 8 points (11 pixels at 96 dpi), regular.
