@@ -282,11 +282,18 @@ void TestDesktopDialogs::answerColour(const QString &html, TColourAnswer &seen)
     });
 }
 
-// The header typed into the properties dialog, OK.
+// The header typed into the properties dialog and, where the instrument
+// has a scale, four graduations; OK.
 void TestDesktopDialogs::giveHeader(TCRForm *room, TBaseIndicator *instrument, const QString &header)
 {
     whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
         typeInto(dialog.HeaderEdit, header);
+        if (dialog.PageShown(TIndicatorEditForm::AxisPage)) {
+            QTabBar *tabs = dialog.PageControl->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                              tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[TIndicatorEditForm::AxisPage])).center());
+            typeInto(dialog.GradEdit->findChild<QLineEdit *>(), QStringLiteral("4"));
+        }
         QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
     });
     openProperties(room, instrument);
@@ -349,6 +356,15 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog_data()
     QTest::newRow("number font, 20 points oblique in #0a0b0c")
         << 1 << int(F::ViewPage) << "LabelFontSBtn" << QByteArray("LabelFont")
         << QString() << "Oblique" << 20 << "#0a0b0c" << stored << QStringList{"fsItalic"} << -27 << quint32(0x0c0b0a);
+    QTest::newRow("numeric edit's font, 12 points in #102030")
+        << 6 << int(F::ViewPage) << "LabelFontSBtn" << QByteArray("EditFont")
+        << QString() << QString() << 12 << "#102030" << stored << regular << -16 << quint32(0x302010);
+    QTest::newRow("pointer meter's axis font, OK as it came")
+        << 7 << int(F::AxisPage) << "AxisFontSBtn" << QByteArray("AxisFont")
+        << QString() << QString() << 0 << QString() << stored << regular << -11 << quint32(clWindowText);
+    QTest::newRow("recorder's axis font, 9 points")
+        << 11 << int(F::AxisPage) << "AxisFontSBtn" << QByteArray("AxisFont")
+        << QString() << QString() << 9 << QString() << stored << regular << -12 << quint32(clWindowText);
 }
 
 void TestDesktopDialogs::fontChosenInTheDesktopDialog()
@@ -453,6 +469,16 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     QCOMPARE(quint32(chosen->Color()), color);
     QVERIFY(instrument->HeaderShown());
 
+    if (!colour.isEmpty()) {
+        // The room shows the text in the chosen colour (glyphs without grey edges).
+        const QImage picture = room->Client()->Image().copy(instrument->geometry()).convertToFormat(QImage::Format_RGB32);
+        bool inked = false;
+        for (int y = 0; y < picture.height() && !inked; ++y)
+            for (int x = 0; x < picture.width() && !inked; ++x)
+                inked = picture.pixel(x, y) == QColor(colour).rgb();
+        QVERIFY(inked);
+    }
+
     const QByteArray saved = savedProject(QStringLiteral("after.cp"));
     if (untouched) {
         // Nothing chosen, nothing changed: the same picture, the same file.
@@ -482,7 +508,10 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog_data()
     QTest::newRow("bar background") << 2 << int(F::ViewPage) << "ColorSBtn" << QString() << QByteArray("Color");
     QTest::newRow("bar") << 2 << int(F::ViewPage) << "IndicatorSBtn" << QString() << QByteArray("BarColor");
     QTest::newRow("bar upper limit") << 2 << int(F::LimitPage) << "UpColorBitBtn" << QString() << QByteArray("UpLColor");
+    QTest::newRow("bar upper limit square") << 2 << int(F::LimitPage) << "UpShape" << QString() << QByteArray("UpLColor");
+    QTest::newRow("bar lower limit") << 2 << int(F::LimitPage) << "LowColorBitBtn" << QString() << QByteArray("LowLColor");
     QTest::newRow("bar lower limit square") << 2 << int(F::LimitPage) << "LowShape" << QString() << QByteArray("LowLColor");
+    QTest::newRow("pointer meter's pointer") << 7 << int(F::ViewPage) << "IndicatorSBtn" << QString() << QByteArray("ArrowColor");
     QTest::newRow("label background") << 1 << int(F::ViewPage) << "ColorSBtn" << QString() << QByteArray("Color");
     QTest::newRow("recorder background") << 11 << int(F::GraphPage) << "FonColorSBtn" << QString() << QByteArray("FonColor");
     QTest::newRow("recorder grid") << 11 << int(F::GraphPage) << "GridColorBtn" << QString() << QByteArray("GridColor");
@@ -531,6 +560,8 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog()
                 {QStringLiteral("ColorSBtn"), dialog.ColorSBtn},
                 {QStringLiteral("IndicatorSBtn"), dialog.IndicatorSBtn},
                 {QStringLiteral("UpColorBitBtn"), dialog.UpColorBitBtn},
+                {QStringLiteral("UpShape"), dialog.UpShape},
+                {QStringLiteral("LowColorBitBtn"), dialog.LowColorBitBtn},
                 {QStringLiteral("LowShape"), dialog.LowShape},
                 {QStringLiteral("FonColorSBtn"), dialog.FonColorSBtn},
                 {QStringLiteral("GridColorBtn"), dialog.GridColorBtn},
