@@ -1,7 +1,4 @@
 #include "TestSupport.h"
-#include "instruments/IndicatorBar.h"
-#include "instruments/IndicatorGraph.h"
-#include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"
@@ -10,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDataStream>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDialog>
@@ -48,6 +46,14 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
+}
+
+// A click on the page's tab.
+void showPage(TIndicatorEditForm &dialog, int page)
+{
+    QTabBar *tabs = dialog.PageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                      tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[page])).center());
 }
 
 void clickOk(QDialog &dialog)
@@ -176,7 +182,6 @@ private:
     std::unique_ptr<QObject> m_waiting;
 };
 
-
 void TestDesktopDialogs::initTestCase()
 {
     // The stand-ins of the offscreen platform would prove nothing here.
@@ -289,9 +294,7 @@ void TestDesktopDialogs::giveHeader(TCRForm *room, TBaseIndicator *instrument, c
     whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
         typeInto(dialog.HeaderEdit, header);
         if (dialog.PageShown(TIndicatorEditForm::AxisPage)) {
-            QTabBar *tabs = dialog.PageControl->tabBar();
-            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
-                              tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[TIndicatorEditForm::AxisPage])).center());
+            showPage(dialog, TIndicatorEditForm::AxisPage);
             typeInto(dialog.GradEdit->findChild<QLineEdit *>(), QStringLiteral("4"));
         }
         QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
@@ -408,9 +411,7 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
         propertiesShown = true;
         propertiesAt = dialog.frameGeometry();
-        QTabBar *tabs = dialog.PageControl->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
-                          tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[page])).center());
+        showPage(dialog, page);
         const QMap<QString, QPushButton *> buttons = {
             {QStringLiteral("HeadFontBtn"), dialog.HeadFontBtn},
             {QStringLiteral("AxisFontSBtn"), dialog.AxisFontSBtn},
@@ -488,7 +489,9 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
         QCOMPARE(storedValue(saved, font + ".Height"), QVariant(height));
         QCOMPARE(storedValue(saved, font + ".Name"), QVariant(name));
         QCOMPARE(storedValue(saved, font + ".Style"), QVariant(style));
-        QCOMPARE(storedValue(saved, font + ".Color"), QVariant(color == clWindowText ? QVariant(QStringLiteral("clWindowText")) : QVariant(int(color))));
+        // A colour with a name is stored by its name.
+        const QVariant storedColor = color == clWindowText ? QVariant(QStringLiteral("clWindowText")) : QVariant(int(color));
+        QCOMPARE(storedValue(saved, font + ".Color"), storedColor);
     }
 }
 
@@ -553,9 +556,7 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog()
         bool propertiesShown = false;
         whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
             propertiesShown = true;
-            QTabBar *tabs = dialog.PageControl->tabBar();
-            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
-                              tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[page])).center());
+            showPage(dialog, page);
             const QMap<QString, QWidget *> controls = {
                 {QStringLiteral("ColorSBtn"), dialog.ColorSBtn},
                 {QStringLiteral("IndicatorSBtn"), dialog.IndicatorSBtn},
