@@ -1,6 +1,7 @@
 #include "IndicatorGraph.h"
 
 #include "LinearScale.h"
+#include "ScaleMap.h"
 #include "toolkit/Numbers.h"
 
 #include <QDateTime>
@@ -235,13 +236,15 @@ int TIndicatorGraph::plotExtentAlongValue() const
 
 int TIndicatorGraph::ValueToPixel(double value) const
 {
+    // The map keeps the pixel of a value however far beyond the range
+    // within int, on its own side of the plot.
     const TRect &p = m_plotRect;
-    const double span = m_range.Max - m_range.Min;
     if (m_style == isVertical) {
-        const int y = p.Bottom - Round((value - m_range.Min) * (p.Bottom - p.Top) / span);
+        const TScaleMap upward(m_range.Min, m_range.Max, p.Bottom, p.Top, TScaleMap::TDirection::Backward);
+        const int y = upward.pixel(value);
         return y >= p.Bottom ? p.Bottom - 1 : y;
     }
-    const int x = p.Left + Round((value - m_range.Min) * (p.Right - p.Left) / span);
+    const int x = TScaleMap(m_range.Min, m_range.Max, p.Left, p.Right).pixel(value);
     return x >= p.Right ? p.Right - 1 : x;
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -87,6 +88,8 @@ private slots:
     void timeGridLines();
     void linesAndLimits_data();
     void linesAndLimits();
+    void valuesFarOutsideTheRange_data();
+    void valuesFarOutsideTheRange();
     void withoutMainInputStillScrolls();
     void repaintKeepsTheChart();
     void recordAndReset();
@@ -478,6 +481,57 @@ void TestIndicatorGraph::linesAndLimits()
     image = graph.Image();
     QCOMPARE(pixel(across(78), 2), rgb(clWhite));
     QCOMPARE(pixel(across(20), 2), rgb(clAqua));
+}
+
+void TestIndicatorGraph::valuesFarOutsideTheRange_data()
+{
+    QTest::addColumn<TBaseIndicator::TIndicatorStyle>("style");
+    QTest::addColumn<double>("value");
+    // Held on the last row or column inside the plot, or put beyond it.
+    QTest::addColumn<bool>("held");
+    const double far = 1e300;
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("vertical, far below") << TBaseIndicator::isVertical << -far << true;
+    QTest::newRow("vertical, below for ever") << TBaseIndicator::isVertical << -infinity << true;
+    QTest::newRow("vertical, far above") << TBaseIndicator::isVertical << far << false;
+    QTest::newRow("horizontal, far above") << TBaseIndicator::isHorizontal << far << true;
+    QTest::newRow("horizontal, above for ever") << TBaseIndicator::isHorizontal << infinity << true;
+    QTest::newRow("horizontal, far below") << TBaseIndicator::isHorizontal << -far << false;
+}
+
+// An input far beyond the range lands on a definite side of the plot on
+// every plotted tick, however far it is.
+void TestIndicatorGraph::valuesFarOutsideTheRange()
+{
+    QFETCH(TBaseIndicator::TIndicatorStyle, style);
+    QFETCH(double, value);
+    QFETCH(bool, held);
+    const bool vertical = style == TBaseIndicator::isVertical;
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, style);
+    graph.setLineWidth(3);
+    graph.AddLine();
+    double input = value;
+    graph.setValueSlot(&input);
+    graph.setLineSlot(1, &input);
+    for (int i = 0; i < 5; ++i) {
+        clock.wait(1000);
+        graph.SyncValue();
+    }
+
+    const TRect plot = graph.PlotRect();
+    const int last = vertical ? plot.Bottom - 1 : plot.Right - 1;
+    const int pixel = graph.ValueToPixel(value);
+    if (held)
+        QCOMPARE(pixel, last);
+    else
+        QVERIFY(vertical ? pixel < plot.Top : pixel < plot.Left);
+    QCOMPARE(graph.LastPixel(), pixel);
+    QCOMPARE(lineOf(graph, 0).LastPixel, pixel);
+    // The newest line or row holds the trace at that end, or none of it.
+    const int newest = vertical ? plot.Right - 2 : plot.Top + 1;
+    QCOMPARE(lineHas(graph.Image(), plot, vertical, newest, rgb(clYellow)), held);
 }
 
 void TestIndicatorGraph::withoutMainInputStillScrolls()
