@@ -244,6 +244,29 @@ QPolygon toQPolygon(const QVector<TPoint> &points)
     return polygon;
 }
 
+// Wide pens are geometric: round ends, end point included, no styles; the
+// stroke is as thick as the pen.
+void strokeWide(ModeSurface &surface, const QVector<TPoint> &points, QRgb pen, int width)
+{
+    const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
+        return q.X == points.front().X && q.Y == points.front().Y;
+    });
+    surface.paint([&](QPainter &p) {
+        // Qt strokes about the pixels' corners: an even pen spreads evenly
+        // from there, an odd one loses a row or column to its edges unless
+        // it is moved onto the pixels' centres.
+        if (width % 2 != 0)
+            p.translate(0.5, 0.5);
+        p.setPen(QPen(QColor(pen), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A line of no length still has its two round ends: a dot as wide
+        // as the pen, where Qt would draw nothing.
+        if (dot)
+            p.drawPoint(points.front().X, points.front().Y);
+        else
+            p.drawPolyline(toQPolygon(points));
+    });
+}
+
 TRect normalized(TRect r)
 {
     if (r.Left > r.Right)
@@ -410,19 +433,7 @@ void TCanvas::Polyline(const QVector<TPoint> &points)
     ModeSurface surface(*m_target, m_penMode);
     const QRgb pen = toQRgb(m_penColor);
     if (m_penWidth > 1) {
-        // Wide pens are geometric: round ends, end point included, no styles.
-        const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
-            return q.X == points.front().X && q.Y == points.front().Y;
-        });
-        surface.paint([&](QPainter &p) {
-            p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            // A line of no length still has its two round ends: a dot as
-            // wide as the pen, where Qt would draw nothing.
-            if (dot)
-                p.drawPoint(points.front().X, points.front().Y);
-            else
-                p.drawPolyline(toQPolygon(points));
-        });
+        strokeWide(surface, points, pen, m_penWidth);
         return;
     }
     DashWalker dashes(m_penStyle);

@@ -90,6 +90,8 @@ private slots:
     void linesAndLimits();
     void valuesFarOutsideTheRange_data();
     void valuesFarOutsideTheRange();
+    void traceWidths_data();
+    void traceWidths();
     void withoutMainInputStillScrolls();
     void repaintKeepsTheChart();
     void recordAndReset();
@@ -532,6 +534,66 @@ void TestIndicatorGraph::valuesFarOutsideTheRange()
     // The newest line or row holds the trace at that end, or none of it.
     const int newest = vertical ? plot.Right - 2 : plot.Top + 1;
     QCOMPARE(lineHas(graph.Image(), plot, vertical, newest, rgb(clYellow)), held);
+}
+
+void TestIndicatorGraph::traceWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("extra");
+    // Clock time between two values, and how many values.
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<int>("ticks");
+    for (int width = 1; width <= 6; ++width) {
+        for (const bool extra : {false, true}) {
+            const QString line = extra ? QStringLiteral("extra line") : QStringLiteral("main line");
+            // 40 s over 198 pixels: a little more than a pixel a value.
+            QTest::addRow("%s, width %d, a pixel a value", qPrintable(line), width) << width << extra << 203 << 100;
+            QTest::addRow("%s, width %d, one long advance", qPrintable(line), width) << width << extra << 20000 << 1;
+        }
+    }
+}
+
+// A steady trace is as thick as its pen across the whole chart, whether it
+// came a pixel at a time or in one stroke.
+void TestIndicatorGraph::traceWidths()
+{
+    QFETCH(int, width);
+    QFETCH(bool, extra);
+    QFETCH(int, wait);
+    QFETCH(int, ticks);
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, TBaseIndicator::isVertical);
+    graph.setLineColor(clLime);
+    graph.setLineWidth(width);
+    double input = 0.5;
+    if (extra) {
+        graph.AddLine();
+        graph.setLineSlot(1, &input);
+    } else {
+        graph.setValueSlot(&input);
+    }
+    for (int i = 0; i < ticks; ++i) {
+        clock.wait(wait);
+        graph.SyncValue();
+    }
+
+    const TRect plot = graph.PlotRect();
+    const int g = graph.ValueToPixel(input);
+    const QImage image = graph.Image();
+    for (int x = plot.Right - 90; x < plot.Right - 1; ++x) {
+        QVector<int> rows;
+        for (int y = plot.Top; y < plot.Bottom; ++y)
+            if (image.pixel(x, y) == rgb(clLime))
+                rows.append(y);
+        const QString where = QStringLiteral("column %1: rows %2 to %3")
+                                  .arg(x).arg(rows.value(0)).arg(rows.value(rows.size() - 1));
+        QVERIFY2(rows.size() == width && rows.last() - rows.first() == width - 1, qPrintable(where));
+        QVERIFY2(rows.contains(g), qPrintable(where));
+        // An odd pen stands as far above the value's row as below it.
+        if (width % 2 != 0)
+            QVERIFY2(rows.first() == g - width / 2, qPrintable(where));
+    }
 }
 
 void TestIndicatorGraph::withoutMainInputStillScrolls()

@@ -103,6 +103,8 @@ private slots:
     void slopedLineIsConnected();
     void wideLineOfNoLengthIsADot_data();
     void wideLineOfNoLengthIsADot();
+    void widePenIsAsThickAsThePen_data();
+    void widePenIsAsThickAsThePen();
     void lineBeyondImageKeepsItsPixels_data();
     void lineBeyondImageKeepsItsPixels();
     void endlessLinesCostTheirVisiblePixels();
@@ -208,6 +210,56 @@ void TestCanvas::wideLineOfNoLengthIsADot()
     canvas.MoveTo(10, 10);
     canvas.LineTo(10, 10);
     QVERIFY(pixelsNot(image, white).isEmpty());
+}
+
+void TestCanvas::widePenIsAsThickAsThePen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("to");
+    for (int width = 1; width <= 6; ++width) {
+        QTest::addRow("horizontal, width %d", width) << width << QPoint(30, 10);
+        QTest::addRow("vertical, width %d", width) << width << QPoint(10, 30);
+        if (width > 1)
+            QTest::addRow("dot, width %d", width) << width << QPoint(10, 10);
+    }
+}
+
+// Across a straight line, and both ways over a dot, a pen takes as many
+// pixels as it is wide, an odd one as many on each side of the line's own
+// pixel.
+void TestCanvas::widePenIsAsThickAsThePen()
+{
+    QFETCH(int, width);
+    QFETCH(QPoint, to);
+    QImage image = blank();
+    TCanvas canvas(&image);
+    canvas.setPenColor(clRed);
+    canvas.setPenWidth(width);
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(to.x(), to.y());
+    const PixelSet drawn = pixelsOf(image, red);
+    // The rows through the middle of a horizontal line, the columns through
+    // a vertical one; both through a dot.
+    const QPoint middle = (QPoint(10, 10) + to) / 2;
+    const auto section = [&](bool rows) {
+        QList<int> hits;
+        for (int i = 0; i < image.width(); ++i)
+            if (drawn.contains(rows ? qMakePair(middle.x(), i) : qMakePair(i, middle.y())))
+                hits.append(i);
+        return hits;
+    };
+    QList<QList<int>> runs;
+    if (to.y() == 10)
+        runs.append(section(true));
+    if (to.x() == 10)
+        runs.append(section(false));
+    for (const QList<int> &across : runs) {
+        QCOMPARE(across.size(), width);
+        QCOMPARE(across.last() - across.first(), width - 1);
+        QVERIFY(across.contains(10));
+        if (width % 2 != 0)
+            QCOMPARE(across.first(), 10 - width / 2);
+    }
 }
 
 void TestCanvas::slopedLineIsConnected()
