@@ -245,7 +245,8 @@ QPolygon toQPolygon(const QVector<TPoint> &points)
 }
 
 // Wide pens are geometric: round ends, end point included, no styles; the
-// stroke is as thick as the pen.
+// stroke is as thick as the pen and covers every pixel a one-pixel pen
+// takes along the same points.
 void strokeWide(ModeSurface &surface, const QVector<TPoint> &points, QRgb pen, int width)
 {
     const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
@@ -265,6 +266,14 @@ void strokeWide(ModeSurface &surface, const QVector<TPoint> &points, QRgb pen, i
         else
             p.drawPolyline(toQPolygon(points));
     });
+    // On a slope the stroke's edges may pass beside a pixel of the thin
+    // line of the same points; it belongs to the wide one all the same, so
+    // that a line drawn thin and wiped with a wider pen leaves nothing.
+    const QSize bounds = surface.image().size();
+    const auto put = [&](int x, int y) { surface.put(x, y, pen); };
+    for (qsizetype i = 1; i < points.size(); ++i)
+        walkLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, bounds, put, [](qint64) {});
+    put(points.back().X, points.back().Y);
 }
 
 TRect normalized(TRect r)

@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -105,6 +107,8 @@ private slots:
     void wideLineOfNoLengthIsADot();
     void widePenIsAsThickAsThePen_data();
     void widePenIsAsThickAsThePen();
+    void widePenCoversItsThinLine_data();
+    void widePenCoversItsThinLine();
     void lineBeyondImageKeepsItsPixels_data();
     void lineBeyondImageKeepsItsPixels();
     void endlessLinesCostTheirVisiblePixels();
@@ -259,6 +263,33 @@ void TestCanvas::widePenIsAsThickAsThePen()
         QVERIFY(across.contains(10));
         if (width % 2 != 0)
             QCOMPARE(across.first(), 10 - width / 2);
+    }
+}
+
+void TestCanvas::widePenCoversItsThinLine_data()
+{
+    QTest::addColumn<int>("width");
+    for (int width = 2; width <= 6; ++width)
+        QTest::addRow("width %d", width) << width;
+}
+
+// Whatever its slope, a line wiped with a wider pen over the same points
+// is gone, end point and all: a pointer erased that way leaves nothing.
+void TestCanvas::widePenCoversItsThinLine()
+{
+    QFETCH(int, width);
+    for (int degrees = 0; degrees < 360; ++degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        const QPoint tip(50 + qRound(40 * std::cos(a)), 50 - qRound(40 * std::sin(a)));
+        QImage image = blank(100, 100);
+        TCanvas canvas(&image);
+        canvas.MoveTo(50, 50);
+        canvas.LineTo(tip.x(), tip.y());
+        canvas.setPenColor(clWhite);
+        canvas.setPenWidth(width);
+        canvas.MoveTo(50, 50);
+        canvas.LineTo(tip.x(), tip.y());
+        QVERIFY2(pixelsNot(image, white).isEmpty(), qPrintable(QStringLiteral("%1 degrees").arg(degrees)));
     }
 }
 
