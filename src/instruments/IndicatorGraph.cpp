@@ -71,13 +71,32 @@ void TIndicatorGraph::WriteCurrent(double value)
     m_clockRef = now;
     // Chart time wraps round after 24 days of exchange rather than overflow.
     Advance(int(quint32(m_timeBase) + quint32(elapsed)));
-    if (m_graphMode == gmRecord) {
-        char record[12];
-        qToLittleEndian<qint32>(m_timeBase, record);
-        std::memcpy(record + 4, &value, 8);
-        m_log.seek(m_log.size());
-        m_log.write(record, sizeof record);
-    }
+    if (m_graphMode == gmRecord)
+        appendRecord(value);
+}
+
+void TIndicatorGraph::appendRecord(double value)
+{
+    // Full, the oldest eighth goes at once: one move of the log's bytes now
+    // and then rather than one for every value.
+    if (m_log.size() >= qint64(MaxLogRecords) * LogRecordSize)
+        dropOldestRecords(MaxLogRecords / 8);
+    char record[LogRecordSize];
+    qToLittleEndian<qint32>(m_timeBase, record);
+    std::memcpy(record + 4, &value, 8);
+    m_log.seek(m_log.size());
+    m_log.write(record, sizeof record);
+}
+
+void TIndicatorGraph::dropOldestRecords(int count)
+{
+    QByteArray &bytes = m_log.buffer();
+    const qsizetype dropped = std::min<qsizetype>(qsizetype(count) * LogRecordSize, bytes.size());
+    if (dropped < LogRecordSize)
+        return;
+    // A replay starts from the last record gone, as recording went on from it.
+    m_logStart = qFromLittleEndian<qint32>(bytes.constData() + dropped - LogRecordSize);
+    bytes.remove(0, dropped);
 }
 
 void TIndicatorGraph::SyncValue()
@@ -96,6 +115,7 @@ void TIndicatorGraph::ResetTime()
     if (m_graphMode == gmRecord) {
         m_log.buffer().clear();
         m_log.seek(0);
+        m_logStart = 0;
     } else if (m_graphMode == gmPlay) {
         StartPlayback();
     }
@@ -176,7 +196,7 @@ void TIndicatorGraph::setSeries(const QByteArray &bytes)
 void TIndicatorGraph::StartPlayback()
 {
     m_graphMode = gmPlay;
-    m_timeBase = 0;
+    m_timeBase = m_logStart;
     m_log.seek(std::min<qint64>(4, m_log.size()));
     m_playTimer = std::make_unique<QTimer>();
     connect(m_playTimer.get(), &QTimer::timeout, this, [this] { replayStep(); });

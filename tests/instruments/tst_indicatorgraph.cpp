@@ -4,6 +4,7 @@
 #include "toolkit/ComponentStream.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -96,6 +97,7 @@ private slots:
     void repaintKeepsTheChart();
     void recordAndReset();
     void replayRunsToTheEnd();
+    void recordLogKeepsTheNewest();
 };
 
 void TestIndicatorGraph::lineRecords()
@@ -707,6 +709,43 @@ void TestIndicatorGraph::replayRunsToTheEnd()
     graph.setGraphMode(TIndicatorGraph::gmPlay);
     QCOMPARE(graph.GraphMode(), TIndicatorGraph::gmRecord);
     QVERIFY(!graph.PlayTimer());
+}
+
+// Recording for hours holds the newest records only: the oldest go, and a
+// replay of what is left runs at the pace it was recorded.
+void TestIndicatorGraph::recordLogKeepsTheNewest()
+{
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, TBaseIndicator::isVertical);
+    graph.setGraphMode(TIndicatorGraph::gmRecord);
+    const int bound = TIndicatorGraph::MaxLogRecords;
+    // Past the bound twice, a millisecond a value.
+    const int written = bound + bound / 4 + 3;
+    for (int i = 1; i <= written; ++i) {
+        clock.wait(1);
+        graph.WriteCurrent(i);
+    }
+
+    const QByteArray log = graph.RecordLog();
+    QCOMPARE(log.size() % 12, 0);
+    const int kept = int(log.size() / 12);
+    QVERIFY2(kept <= bound && kept >= bound - bound / 8, qPrintable(QString::number(kept)));
+    const int first = written - kept + 1;
+    for (int k = 0; k < kept; ++k) {
+        double value = 0.0;
+        std::memcpy(&value, log.constData() + 12 * k + 4, 8);
+        const int time = qFromLittleEndian<qint32>(log.constData() + 12 * k);
+        if (value != first + k || time != first + k)
+            QFAIL(qPrintable(QStringLiteral("record %1: %2 at %3 ms").arg(k).arg(value).arg(time)));
+    }
+
+    graph.setGraphMode(TIndicatorGraph::gmPlay);
+    QCOMPARE(graph.Current(), double(first));
+    QCOMPARE(graph.TimeBase(), first + 1);
+    // From the last record dropped, as the recording went.
+    QVERIFY(graph.PlayTimer());
+    QCOMPARE(graph.PlayTimer()->interval(), 2);
 }
 
 QTEST_MAIN(TestIndicatorGraph)
