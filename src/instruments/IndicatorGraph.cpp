@@ -1,6 +1,7 @@
 #include "IndicatorGraph.h"
 
 #include "LinearScale.h"
+#include "ScaleMap.h"
 #include "toolkit/Numbers.h"
 
 #include <QDateTime>
@@ -70,13 +71,32 @@ void TIndicatorGraph::WriteCurrent(double value)
     m_clockRef = now;
     // Chart time wraps round after 24 days of exchange rather than overflow.
     Advance(int(quint32(m_timeBase) + quint32(elapsed)));
-    if (m_graphMode == gmRecord) {
-        char record[12];
-        qToLittleEndian<qint32>(m_timeBase, record);
-        std::memcpy(record + 4, &value, 8);
-        m_log.seek(m_log.size());
-        m_log.write(record, sizeof record);
-    }
+    if (m_graphMode == gmRecord)
+        appendRecord(value);
+}
+
+void TIndicatorGraph::appendRecord(double value)
+{
+    // Full, the oldest eighth goes at once: one move of the log's bytes now
+    // and then rather than one for every value.
+    if (m_log.size() >= qint64(MaxLogRecords) * LogRecordSize)
+        dropOldestRecords(MaxLogRecords / 8);
+    char record[LogRecordSize];
+    qToLittleEndian<qint32>(m_timeBase, record);
+    std::memcpy(record + 4, &value, 8);
+    m_log.seek(m_log.size());
+    m_log.write(record, sizeof record);
+}
+
+void TIndicatorGraph::dropOldestRecords(int count)
+{
+    QByteArray &bytes = m_log.buffer();
+    const qsizetype dropped = std::min<qsizetype>(qsizetype(count) * LogRecordSize, bytes.size());
+    if (dropped < LogRecordSize)
+        return;
+    // A replay starts from the last record gone, as recording went on from it.
+    m_logStart = qFromLittleEndian<qint32>(bytes.constData() + dropped - LogRecordSize);
+    bytes.remove(0, dropped);
 }
 
 void TIndicatorGraph::SyncValue()
@@ -95,6 +115,7 @@ void TIndicatorGraph::ResetTime()
     if (m_graphMode == gmRecord) {
         m_log.buffer().clear();
         m_log.seek(0);
+        m_logStart = 0;
     } else if (m_graphMode == gmPlay) {
         StartPlayback();
     }
@@ -175,7 +196,7 @@ void TIndicatorGraph::setSeries(const QByteArray &bytes)
 void TIndicatorGraph::StartPlayback()
 {
     m_graphMode = gmPlay;
-    m_timeBase = 0;
+    m_timeBase = m_logStart;
     m_log.seek(std::min<qint64>(4, m_log.size()));
     m_playTimer = std::make_unique<QTimer>();
     connect(m_playTimer.get(), &QTimer::timeout, this, [this] { replayStep(); });
@@ -235,13 +256,15 @@ int TIndicatorGraph::plotExtentAlongValue() const
 
 int TIndicatorGraph::ValueToPixel(double value) const
 {
+    // The map keeps the pixel of a value however far beyond the range
+    // within int, on its own side of the plot.
     const TRect &p = m_plotRect;
-    const double span = m_range.Max - m_range.Min;
     if (m_style == isVertical) {
-        const int y = p.Bottom - Round((value - m_range.Min) * (p.Bottom - p.Top) / span);
+        const TScaleMap upward(m_range.Min, m_range.Max, p.Bottom, p.Top, TScaleMap::TDirection::Backward);
+        const int y = upward.pixel(value);
         return y >= p.Bottom ? p.Bottom - 1 : y;
     }
-    const int x = p.Left + Round((value - m_range.Min) * (p.Right - p.Left) / span);
+    const int x = TScaleMap(m_range.Min, m_range.Max, p.Left, p.Right).pixel(value);
     return x >= p.Right ? p.Right - 1 : x;
 }
 

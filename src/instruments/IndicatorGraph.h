@@ -86,6 +86,12 @@ public:
     enum TGraphMode { gmRecord, gmPlay, gmDisplay };
     Q_ENUM(TGraphMode)
 
+    // The record log keeps the newest records, about three hours of values
+    // at the display's 40 ms (3 MB a recorder); past that the oldest go.
+    static constexpr int MaxLogRecords = 1 << 18;
+    // Its time (4 bytes), then its value (8).
+    static constexpr int LogRecordSize = 12;
+
     explicit TIndicatorGraph(QWidget *parent = nullptr);
     ~TIndicatorGraph() override;
     Q_DISABLE_COPY(TIndicatorGraph)
@@ -211,6 +217,8 @@ private:
     void updatePlotFont();
     void takePendingMax();
     void rangeChanged();
+    void appendRecord(double value);
+    void dropOldestRecords(int count);
     void replayStep();
     void copyPlot();
     int plotExtentAlongTime() const;
@@ -258,6 +266,9 @@ private:
     bool m_traced = false;
     double m_tickSpacing = 5.0;
     QBuffer m_log;
+    // The chart time a replay starts from: 0, or the time of the last
+    // record dropped from the log.
+    int m_logStart = 0;
     std::unique_ptr<QTimer> m_playTimer;
     // A Max read from a file before the Min it lies above.
 };

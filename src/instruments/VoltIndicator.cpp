@@ -368,29 +368,31 @@ void TVoltIndicator::setMetrType(TVoltType type)
     if (type == m_metrType)
         return;
     const TVoltType old = m_metrType;
-    // The stored size is already the one of the stored type: reading leaves
-    // it as it is (Loaded then has nothing to undo).
-    const bool reshape = !IsLoading();
-    const QString header = Header();
-    if (reshape)
-        setHeader(QString());
     m_metrType = type;
-    if (reshape) {
-        const bool swap = (horizontalFamily(type) && verticalFamily(old))
-            || (verticalFamily(type) && horizontalFamily(old));
-        if (swap)
-            setBoundsRect(Bounds(x(), y(), height(), width()));
-        else if (type == vtWatchMetr && horizontalFamily(old))
-            setHeight(Width());
-        else if (type == vtWatchMetr)
-            setWidth(Height());
-    }
+    // Read from a file, the stored size of a half-circle meter is already
+    // the one of its type; a watch meter is squared once it is all in
+    // (Loaded), when its header strip is where it will stay.
+    if (!IsLoading())
+        reshape(old, type);
     m_startAngle = StartAngleOf(type);
     m_endAngle = EndAngleOf(type);
-    if (reshape)
-        setHeader(header);
     m_resolution = resolutionNow();
     Invalidate();
+}
+
+void TVoltIndicator::reshape(TVoltType from, TVoltType to)
+{
+    // The face takes the new shape; the header strip is laid out on it anew.
+    const QString header = Header();
+    setHeader(QString());
+    const bool swap = (horizontalFamily(to) && verticalFamily(from)) || (verticalFamily(to) && horizontalFamily(from));
+    if (swap)
+        setBoundsRect(Bounds(x(), y(), height(), width()));
+    else if (to == vtWatchMetr && horizontalFamily(from))
+        setHeight(Width());
+    else if (to == vtWatchMetr)
+        setWidth(Height());
+    setHeader(header);
 }
 
 // ---------------------------------------------------------------------------
@@ -573,6 +575,9 @@ void TVoltIndicator::FontChanged()
 void TVoltIndicator::Loaded()
 {
     TBaseIndicator::Loaded();
+    // The stream's type took the place of the top meter of construction.
+    if (m_metrType == vtWatchMetr)
+        reshape(vtTopMetr, vtWatchMetr);
     if (const std::optional<double> max = m_range.takeHeldMax())
         setMax(*max);
     storeCurrent(AngleMap().limited(Current()));

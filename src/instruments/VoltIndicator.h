@@ -159,6 +159,9 @@ protected:
 private:
     // A full paint now when there is a parent to paint on, later otherwise.
     void paintNow();
+    // The size a change of type gives: width and height exchanged between
+    // the families, the watch meter squared.
+    void reshape(TVoltType from, TVoltType to);
     // (Max - Min) over the pixels of arc of the present work rectangle.
     double resolutionNow() const;
     void rangeChanged();

@@ -244,6 +244,38 @@ QPolygon toQPolygon(const QVector<TPoint> &points)
     return polygon;
 }
 
+// Wide pens are geometric: round ends, end point included, no styles; the
+// stroke is as thick as the pen and covers every pixel a one-pixel pen
+// takes along the same points.
+void strokeWide(ModeSurface &surface, const QVector<TPoint> &points, QRgb pen, int width)
+{
+    const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
+        return q.X == points.front().X && q.Y == points.front().Y;
+    });
+    surface.paint([&](QPainter &p) {
+        // Qt strokes about the pixels' corners: an even pen spreads evenly
+        // from there, an odd one loses a row or column to its edges unless
+        // it is moved onto the pixels' centres.
+        if (width % 2 != 0)
+            p.translate(0.5, 0.5);
+        p.setPen(QPen(QColor(pen), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A line of no length still has its two round ends: a dot as wide
+        // as the pen, where Qt would draw nothing.
+        if (dot)
+            p.drawPoint(points.front().X, points.front().Y);
+        else
+            p.drawPolyline(toQPolygon(points));
+    });
+    // On a slope the stroke's edges may pass beside a pixel of the thin
+    // line of the same points; it belongs to the wide one all the same, so
+    // that a line drawn thin and wiped with a wider pen leaves nothing.
+    const QSize bounds = surface.image().size();
+    const auto put = [&](int x, int y) { surface.put(x, y, pen); };
+    for (qsizetype i = 1; i < points.size(); ++i)
+        walkLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, bounds, put, [](qint64) {});
+    put(points.back().X, points.back().Y);
+}
+
 TRect normalized(TRect r)
 {
     if (r.Left > r.Right)
@@ -410,19 +442,7 @@ void TCanvas::Polyline(const QVector<TPoint> &points)
     ModeSurface surface(*m_target, m_penMode);
     const QRgb pen = toQRgb(m_penColor);
     if (m_penWidth > 1) {
-        // Wide pens are geometric: round ends, end point included, no styles.
-        const bool dot = std::all_of(points.begin(), points.end(), [&](const TPoint &q) {
-            return q.X == points.front().X && q.Y == points.front().Y;
-        });
-        surface.paint([&](QPainter &p) {
-            p.setPen(QPen(QColor(pen), m_penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            // A line of no length still has its two round ends: a dot as
-            // wide as the pen, where Qt would draw nothing.
-            if (dot)
-                p.drawPoint(points.front().X, points.front().Y);
-            else
-                p.drawPolyline(toQPolygon(points));
-        });
+        strokeWide(surface, points, pen, m_penWidth);
         return;
     }
     DashWalker dashes(m_penStyle);

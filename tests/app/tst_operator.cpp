@@ -12,6 +12,7 @@
 #include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
+#include "toolkit/ComponentStream.h"
 #include "toolkit/Cursors.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ private slots:
     void keyClicksReachTheOutputFile();
     void trackBarDraggedAndStepped();
     void dialControlDraggedAndStepped();
+    void dialControlDragsLeaveNoTrace();
     void numericEditTypedInto();
     void displayInstrumentsShowTheInputOnTheScreen();
     void barScaleSetInThePropertiesDialog();
@@ -321,6 +323,48 @@ void TestOperator::displayInstrumentsShowTheInputOnTheScreen()
     QPainter(&expected).drawImage(label->pos() - bar->pos(), label->Image());
     QVERIFY(expected != before);
     QTRY_COMPARE(onScreen(room, bar->geometry()), expected);
+}
+
+// The pointer taken round the scale by several drags: the room shows no
+// pixel of the pointers wiped on the way, only the one a control that was
+// never dragged shows for the same value.
+void TestOperator::dialControlDragsLeaveNoTrace()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *knob = qobject_cast<TControlWatch *>(place(room, 9, {30, 30}));
+    QVERIFY(knob);
+    startWithTheRunButton();
+
+    const QPoint centre = knob->mapTo(room->Client(), QPoint(knob->CenterX(), knob->CenterY()));
+    const QList<QPair<QPoint, QPoint>> drags{{{-40, 25}, {-40, -40}}, {{-40, -40}, {40, -35}},
+                                             {{40, -35}, {35, 30}},   {{35, 30}, {-10, -40}},
+                                             {{-10, -40}, {-45, 10}}, {{-45, 10}, {25, -45}}};
+    for (const auto &[from, to] : drags)
+        drag(room, centre + from, centre + to);
+    tick();
+    QCOMPARE(outputValue(0), knob->Current());
+
+    TClassRegistry classes;
+    RegisterInstrumentClasses(classes);
+    QWidget holder;
+    const std::unique_ptr<TControlWatch> fresh =
+        ComponentStream::ComponentFromBytesAs<TControlWatch>(ComponentStream::ComponentBytes(*knob), classes);
+    QVERIFY(fresh);
+    fresh->setParent(&holder);
+    QCOMPARE(fresh->Current(), knob->Current());
+    const QImage expected = fresh->Image().convertToFormat(QImage::Format_RGB32);
+    // The pointer's colour where the fresh control has none. (The wiping
+    // pen's round end may take a pixel off the knob's ring at some angles:
+    // the pointer ends less than a pixel inside it.)
+    const QRgb pointer = ColorToQColor(knob->ArrowColor()).rgb();
+    QTRY_COMPARE(onScreen(room, knob->geometry()), knob->Image().convertToFormat(QImage::Format_RGB32));
+    const QImage shown = onScreen(room, knob->geometry());
+    int leftOver = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            leftOver += shown.pixel(x, y) == pointer && expected.pixel(x, y) != pointer;
+    QCOMPARE(leftOver, 0);
 }
 
 // The operator selects a bar, opens its properties from the room's pop-up

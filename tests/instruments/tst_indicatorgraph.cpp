@@ -4,8 +4,10 @@
 #include "toolkit/ComponentStream.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -87,10 +89,15 @@ private slots:
     void timeGridLines();
     void linesAndLimits_data();
     void linesAndLimits();
+    void valuesFarOutsideTheRange_data();
+    void valuesFarOutsideTheRange();
+    void traceWidths_data();
+    void traceWidths();
     void withoutMainInputStillScrolls();
     void repaintKeepsTheChart();
     void recordAndReset();
     void replayRunsToTheEnd();
+    void recordLogKeepsTheNewest();
 };
 
 void TestIndicatorGraph::lineRecords()
@@ -480,6 +487,117 @@ void TestIndicatorGraph::linesAndLimits()
     QCOMPARE(pixel(across(20), 2), rgb(clAqua));
 }
 
+void TestIndicatorGraph::valuesFarOutsideTheRange_data()
+{
+    QTest::addColumn<TBaseIndicator::TIndicatorStyle>("style");
+    QTest::addColumn<double>("value");
+    // Held on the last row or column inside the plot, or put beyond it.
+    QTest::addColumn<bool>("held");
+    const double far = 1e300;
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("vertical, far below") << TBaseIndicator::isVertical << -far << true;
+    QTest::newRow("vertical, below for ever") << TBaseIndicator::isVertical << -infinity << true;
+    QTest::newRow("vertical, far above") << TBaseIndicator::isVertical << far << false;
+    QTest::newRow("horizontal, far above") << TBaseIndicator::isHorizontal << far << true;
+    QTest::newRow("horizontal, above for ever") << TBaseIndicator::isHorizontal << infinity << true;
+    QTest::newRow("horizontal, far below") << TBaseIndicator::isHorizontal << -far << false;
+}
+
+// An input far beyond the range lands on a definite side of the plot on
+// every plotted tick, however far it is.
+void TestIndicatorGraph::valuesFarOutsideTheRange()
+{
+    QFETCH(TBaseIndicator::TIndicatorStyle, style);
+    QFETCH(double, value);
+    QFETCH(bool, held);
+    const bool vertical = style == TBaseIndicator::isVertical;
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, style);
+    graph.setLineWidth(3);
+    graph.AddLine();
+    double input = value;
+    graph.setValueSlot(&input);
+    graph.setLineSlot(1, &input);
+    for (int i = 0; i < 5; ++i) {
+        clock.wait(1000);
+        graph.SyncValue();
+    }
+
+    const TRect plot = graph.PlotRect();
+    const int last = vertical ? plot.Bottom - 1 : plot.Right - 1;
+    const int pixel = graph.ValueToPixel(value);
+    if (held)
+        QCOMPARE(pixel, last);
+    else
+        QVERIFY(vertical ? pixel < plot.Top : pixel < plot.Left);
+    QCOMPARE(graph.LastPixel(), pixel);
+    QCOMPARE(lineOf(graph, 0).LastPixel, pixel);
+    // The newest line or row holds the trace at that end, or none of it.
+    const int newest = vertical ? plot.Right - 2 : plot.Top + 1;
+    QCOMPARE(lineHas(graph.Image(), plot, vertical, newest, rgb(clYellow)), held);
+}
+
+void TestIndicatorGraph::traceWidths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("extra");
+    // Clock time between two values, and how many values.
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<int>("ticks");
+    for (int width = 1; width <= 6; ++width) {
+        for (const bool extra : {false, true}) {
+            const QString line = extra ? QStringLiteral("extra line") : QStringLiteral("main line");
+            // 40 s over 198 pixels: a little more than a pixel a value.
+            QTest::addRow("%s, width %d, a pixel a value", qPrintable(line), width) << width << extra << 203 << 100;
+            QTest::addRow("%s, width %d, one long advance", qPrintable(line), width) << width << extra << 20000 << 1;
+        }
+    }
+}
+
+// A steady trace is as thick as its pen across the whole chart, whether it
+// came a pixel at a time or in one stroke.
+void TestIndicatorGraph::traceWidths()
+{
+    QFETCH(int, width);
+    QFETCH(bool, extra);
+    QFETCH(int, wait);
+    QFETCH(int, ticks);
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, TBaseIndicator::isVertical);
+    graph.setLineColor(clLime);
+    graph.setLineWidth(width);
+    double input = 0.5;
+    if (extra) {
+        graph.AddLine();
+        graph.setLineSlot(1, &input);
+    } else {
+        graph.setValueSlot(&input);
+    }
+    for (int i = 0; i < ticks; ++i) {
+        clock.wait(wait);
+        graph.SyncValue();
+    }
+
+    const TRect plot = graph.PlotRect();
+    const int g = graph.ValueToPixel(input);
+    const QImage image = graph.Image();
+    for (int x = plot.Right - 90; x < plot.Right - 1; ++x) {
+        QVector<int> rows;
+        for (int y = plot.Top; y < plot.Bottom; ++y)
+            if (image.pixel(x, y) == rgb(clLime))
+                rows.append(y);
+        const QString where = QStringLiteral("column %1: rows %2 to %3")
+                                  .arg(x).arg(rows.value(0)).arg(rows.value(rows.size() - 1));
+        QVERIFY2(rows.size() == width && rows.last() - rows.first() == width - 1, qPrintable(where));
+        QVERIFY2(rows.contains(g), qPrintable(where));
+        // An odd pen stands as far above the value's row as below it.
+        if (width % 2 != 0)
+            QVERIFY2(rows.first() == g - width / 2, qPrintable(where));
+    }
+}
+
 void TestIndicatorGraph::withoutMainInputStillScrolls()
 {
     TFakeClock clock;
@@ -591,6 +709,43 @@ void TestIndicatorGraph::replayRunsToTheEnd()
     graph.setGraphMode(TIndicatorGraph::gmPlay);
     QCOMPARE(graph.GraphMode(), TIndicatorGraph::gmRecord);
     QVERIFY(!graph.PlayTimer());
+}
+
+// Recording for hours holds the newest records only: the oldest go, and a
+// replay of what is left runs at the pace it was recorded.
+void TestIndicatorGraph::recordLogKeepsTheNewest()
+{
+    TFakeClock clock;
+    TIndicatorGraph graph;
+    setUp(graph, clock, TBaseIndicator::isVertical);
+    graph.setGraphMode(TIndicatorGraph::gmRecord);
+    const int bound = TIndicatorGraph::MaxLogRecords;
+    // Past the bound twice, a millisecond a value.
+    const int written = bound + bound / 4 + 3;
+    for (int i = 1; i <= written; ++i) {
+        clock.wait(1);
+        graph.WriteCurrent(i);
+    }
+
+    const QByteArray log = graph.RecordLog();
+    QCOMPARE(log.size() % 12, 0);
+    const int kept = int(log.size() / 12);
+    QVERIFY2(kept <= bound && kept >= bound - bound / 8, qPrintable(QString::number(kept)));
+    const int first = written - kept + 1;
+    for (int k = 0; k < kept; ++k) {
+        double value = 0.0;
+        std::memcpy(&value, log.constData() + 12 * k + 4, 8);
+        const int time = qFromLittleEndian<qint32>(log.constData() + 12 * k);
+        if (value != first + k || time != first + k)
+            QFAIL(qPrintable(QStringLiteral("record %1: %2 at %3 ms").arg(k).arg(value).arg(time)));
+    }
+
+    graph.setGraphMode(TIndicatorGraph::gmPlay);
+    QCOMPARE(graph.Current(), double(first));
+    QCOMPARE(graph.TimeBase(), first + 1);
+    // From the last record dropped, as the recording went.
+    QVERIFY(graph.PlayTimer());
+    QCOMPARE(graph.PlayTimer()->interval(), 2);
 }
 
 QTEST_MAIN(TestIndicatorGraph)

@@ -136,6 +136,8 @@ private slots:
     void typeChanges();
     void readBackKeepsTheMeter_data();
     void readBackKeepsTheMeter();
+    void watchReadBackIsSquare_data();
+    void watchReadBackIsSquare();
 };
 
 // ---------------------------------------------------------------------------
@@ -754,7 +756,7 @@ void TestVoltIndicator::readBackKeepsTheMeter_data()
     QTest::newRow("left") << TVoltIndicator::vtLeftMetr << QSize(80, 150) << QString();
     QTest::newRow("right, header") << TVoltIndicator::vtRightMetr << QSize(70, 130) << QStringLiteral("Ток");
     QTest::newRow("top, header") << TVoltIndicator::vtTopMetr << QSize(150, 90) << QStringLiteral("Ток");
-    QTest::newRow("watch, not square") << TVoltIndicator::vtWatchMetr << QSize(120, 160) << QString();
+    QTest::newRow("watch") << TVoltIndicator::vtWatchMetr << QSize(120, 120) << QString();
 }
 
 void TestVoltIndicator::readBackKeepsTheMeter()
@@ -786,6 +788,48 @@ void TestVoltIndicator::readBackKeepsTheMeter()
     QCOMPARE(read->Resolution(), resolution);
     QCOMPARE(read->StartAngle(), meter.StartAngle());
     QCOMPARE(ComponentStream::ComponentBytes(*read), ComponentStream::ComponentBytes(meter));
+}
+
+void TestVoltIndicator::watchReadBackIsSquare_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QSize>("read");
+    QTest::newRow("wider") << QSize(200, 150) << QString() << QSize(200, 200);
+    QTest::newRow("taller") << QSize(120, 160) << QString() << QSize(120, 120);
+    QTest::newRow("square") << QSize(90, 90) << QString() << QSize(90, 90);
+    // The face is squared, the header strip stands beside it.
+    QTest::newRow("header on top") << QSize(200, 150) << QStringLiteral("Ток") << QSize(200, 200);
+}
+
+// A watch meter stored in any shape comes back square, the width standing,
+// as choosing the type makes it; read again, it stays as it was read.
+void TestVoltIndicator::watchReadBackIsSquare()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QString, header);
+    QFETCH(QSize, read);
+    TVoltIndicator meter;
+    meter.setMetrType(TVoltIndicator::vtWatchMetr);
+    meter.setHeader(header);
+    const int strip = header.isEmpty() ? 0 : meter.HeaderBitmap().height() + 2;
+    meter.setWidth(stored.width());
+    meter.setHeight(stored.height() + strip);
+
+    const std::unique_ptr<TVoltIndicator> first = readBack(meter);
+    QVERIFY(first);
+    QCOMPARE(first->size(), read + QSize(0, strip));
+    TVoltIndicator chosen;
+    chosen.setHeader(header);
+    chosen.setWidth(stored.width());
+    chosen.setHeight(stored.height() + strip);
+    chosen.setMetrType(TVoltIndicator::vtWatchMetr);
+    QCOMPARE(first->size(), chosen.size());
+    QCOMPARE(first->Header(), header);
+    QCOMPARE(first->pos(), meter.pos());
+    const std::unique_ptr<TVoltIndicator> second = readBack(*first);
+    QVERIFY(second);
+    QCOMPARE(ComponentStream::ComponentBytes(*second), ComponentStream::ComponentBytes(*first));
 }
 
 QTEST_MAIN(TestVoltIndicator)

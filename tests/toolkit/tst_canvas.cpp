@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
@@ -103,6 +105,10 @@ private slots:
     void slopedLineIsConnected();
     void wideLineOfNoLengthIsADot_data();
     void wideLineOfNoLengthIsADot();
+    void widePenIsAsThickAsThePen_data();
+    void widePenIsAsThickAsThePen();
+    void widePenCoversItsThinLine_data();
+    void widePenCoversItsThinLine();
     void lineBeyondImageKeepsItsPixels_data();
     void lineBeyondImageKeepsItsPixels();
     void endlessLinesCostTheirVisiblePixels();
@@ -208,6 +214,83 @@ void TestCanvas::wideLineOfNoLengthIsADot()
     canvas.MoveTo(10, 10);
     canvas.LineTo(10, 10);
     QVERIFY(pixelsNot(image, white).isEmpty());
+}
+
+void TestCanvas::widePenIsAsThickAsThePen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("to");
+    for (int width = 1; width <= 6; ++width) {
+        QTest::addRow("horizontal, width %d", width) << width << QPoint(30, 10);
+        QTest::addRow("vertical, width %d", width) << width << QPoint(10, 30);
+        if (width > 1)
+            QTest::addRow("dot, width %d", width) << width << QPoint(10, 10);
+    }
+}
+
+// Across a straight line, and both ways over a dot, a pen takes as many
+// pixels as it is wide, an odd one as many on each side of the line's own
+// pixel.
+void TestCanvas::widePenIsAsThickAsThePen()
+{
+    QFETCH(int, width);
+    QFETCH(QPoint, to);
+    QImage image = blank();
+    TCanvas canvas(&image);
+    canvas.setPenColor(clRed);
+    canvas.setPenWidth(width);
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(to.x(), to.y());
+    const PixelSet drawn = pixelsOf(image, red);
+    // The rows through the middle of a horizontal line, the columns through
+    // a vertical one; both through a dot.
+    const QPoint middle = (QPoint(10, 10) + to) / 2;
+    const auto section = [&](bool rows) {
+        QList<int> hits;
+        for (int i = 0; i < image.width(); ++i)
+            if (drawn.contains(rows ? qMakePair(middle.x(), i) : qMakePair(i, middle.y())))
+                hits.append(i);
+        return hits;
+    };
+    QList<QList<int>> runs;
+    if (to.y() == 10)
+        runs.append(section(true));
+    if (to.x() == 10)
+        runs.append(section(false));
+    for (const QList<int> &across : runs) {
+        QCOMPARE(across.size(), width);
+        QCOMPARE(across.last() - across.first(), width - 1);
+        QVERIFY(across.contains(10));
+        if (width % 2 != 0)
+            QCOMPARE(across.first(), 10 - width / 2);
+    }
+}
+
+void TestCanvas::widePenCoversItsThinLine_data()
+{
+    QTest::addColumn<int>("width");
+    for (int width = 2; width <= 6; ++width)
+        QTest::addRow("width %d", width) << width;
+}
+
+// Whatever its slope, a line wiped with a wider pen over the same points
+// is gone, end point and all: a pointer erased that way leaves nothing.
+void TestCanvas::widePenCoversItsThinLine()
+{
+    QFETCH(int, width);
+    for (int degrees = 0; degrees < 360; ++degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        const QPoint tip(50 + qRound(40 * std::cos(a)), 50 - qRound(40 * std::sin(a)));
+        QImage image = blank(100, 100);
+        TCanvas canvas(&image);
+        canvas.MoveTo(50, 50);
+        canvas.LineTo(tip.x(), tip.y());
+        canvas.setPenColor(clWhite);
+        canvas.setPenWidth(width);
+        canvas.MoveTo(50, 50);
+        canvas.LineTo(tip.x(), tip.y());
+        QVERIFY2(pixelsNot(image, white).isEmpty(), qPrintable(QStringLiteral("%1 degrees").arg(degrees)));
+    }
 }
 
 void TestCanvas::slopedLineIsConnected()
