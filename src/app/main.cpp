@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -179,6 +180,10 @@ bool hasDisplay()
 
 int main(int argc, char **argv)
 {
+    // A file that would outgrow the size limit fails its write with that
+    // reason, reported as any failed save is, instead of the system ending
+    // the station half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (onlyAsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeProgram(app);

@@ -121,12 +121,24 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<double>("input");      // what the simulation program gives the label (42 as saved)
     QTest::addColumn<bool>("fileGone");     // the project file removed while the station runs
+    QTest::addColumn<int>("sizeLimit");     // the station's file size limit in bytes (0: none)
     QTest::addColumn<QString>("copy");      // the recovery copy expected, in the test's folder
-    QTest::newRow("SIGTERM, nothing changed") << int(SIGTERM) << 42.0 << false << "";
-    QTest::newRow("SIGTERM, a value changed") << int(SIGTERM) << 7.5 << false << "station.cp.recovery";
-    QTest::newRow("SIGINT, nothing changed") << int(SIGINT) << 42.0 << false << "";
-    QTest::newRow("SIGINT, a value changed") << int(SIGINT) << 7.5 << false << "station.cp.recovery";
-    QTest::newRow("SIGTERM, the project file gone") << int(SIGTERM) << 42.0 << true << "home/Recovery_0.cp";
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");   // on standard error; %1 the test's folder
+    const QString kept = QStringLiteral("tarvel: the unsaved project is kept in %1/");
+    QTest::newRow("SIGTERM, nothing changed") << int(SIGTERM) << 42.0 << false << 0 << "" << 0 << "";
+    QTest::newRow("SIGTERM, a value changed")
+        << int(SIGTERM) << 7.5 << false << 0 << "station.cp.recovery" << 0 << kept + "station.cp.recovery";
+    QTest::newRow("SIGINT, nothing changed") << int(SIGINT) << 42.0 << false << 0 << "" << 0 << "";
+    QTest::newRow("SIGINT, a value changed")
+        << int(SIGINT) << 7.5 << false << 0 << "station.cp.recovery" << 0 << kept + "station.cp.recovery";
+    QTest::newRow("SIGTERM, the project file gone")
+        << int(SIGTERM) << 42.0 << true << 0 << "home/Recovery_0.cp" << 0 << kept + "home/Recovery_0.cp";
+    // The copy does not fit under the limit: the write fails with its
+    // reason, no signal of the system's ends the station half-way.
+    QTest::newRow("SIGTERM, a file size limit below the project's size")
+        << int(SIGTERM) << 7.5 << false << 2000 << "" << 1
+        << QStringLiteral("tarvel: cannot write the recovery copy %1/station.cp.recovery: ") + qt_error_string(EFBIG);
 }
 
 void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
@@ -134,7 +146,10 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
     QFETCH(int, signal);
     QFETCH(double, input);
     QFETCH(bool, fileGone);
+    QFETCH(int, sizeLimit);
     QFETCH(QString, copy);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
     const QString project = file(QStringLiteral("station.cp"));
     {
         TScopedScriptedDialogs quiet;
@@ -153,6 +168,13 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TARVEL_HOME"), file(QStringLiteral("home")));
     station.setProcessEnvironment(environment);
+    if (sizeLimit > 0)
+        station.setChildProcessModifier([sizeLimit] {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(sizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
     station.start(QStringLiteral(TARVEL_BINARY), {QStringLiteral("--run"), project});
     QVERIFY(station.waitForStarted());
     // The exchange runs once the input reached its slot; a display tick
@@ -166,7 +188,9 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
     QVERIFY(station.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(station.readAllStandardError());
     QCOMPARE(station.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(station.exitCode(), 0);
+    QCOMPARE(station.exitCode(), exitCode);
+    if (!message.isEmpty())
+        QVERIFY2(errors.contains(message.arg(m_folder->path())), qPrintable(errors));
     QCOMPARE(readAll(file(QStringLiteral("out.dat"))), exchangeBytes({0.0}) + QByteArray(4, '\xEE'));
     if (!fileGone)
         QCOMPARE(readAll(project), saved);
@@ -178,8 +202,6 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
         QCOMPARE(left.filter(QStringLiteral("ecovery")), QStringList());
         return;
     }
-    QVERIFY2(errors.contains(QStringLiteral("tarvel: the unsaved project is kept in ") + file(copy)),
-             qPrintable(errors));
     // The copy is the project as it stood, the label at the changed value.
     startProject();
     QVERIFY(m_project->OpenPrjFile(file(copy)));
