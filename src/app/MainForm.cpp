@@ -1001,7 +1001,7 @@ void TMainForm::OpenProject1Click()
     options.DefaultExt = ProjectExt;
     const QString name = TDialogs::instance().OpenFileName(options);
     if (!name.isEmpty())
-        m_project->OpenPrjFile(name);
+        m_project->OpenOfferingRecovery(name);
 }
 
 void TMainForm::SaveProject1Click()

@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/TerminationSignals.h"
 #include "app/Translations.h"
 #include "channels/AutomationBus.h"
 #include "channels/GXServer.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -149,6 +151,25 @@ int writeSnapshots(TProject &project, const QString &directory)
     return failures == 0 ? 0 : 1;
 }
 
+// SIGTERM or SIGINT: the exchange stops and closes its files, a project
+// that differs from its file is kept in a recovery copy, and the station
+// ends with 0, or with 1 when that copy could not be written. Nobody may be
+// there to answer a question.
+int endOnSignal(TProject &project)
+{
+    project.Exchange().StopExchange();
+    QString copy;
+    const TSaveOutcome outcome = project.SaveRecoveryCopy(copy);
+    if (!outcome) {
+        std::fprintf(stderr, "tarvel: cannot write the recovery copy %s: %s\n", qPrintable(copy),
+                     qPrintable(outcome.Reason));
+        return 1;
+    }
+    if (!copy.isEmpty())
+        std::fprintf(stderr, "tarvel: the unsaved project is kept in %s\n", qPrintable(copy));
+    return 0;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
@@ -159,6 +180,10 @@ bool hasDisplay()
 
 int main(int argc, char **argv)
 {
+    // A file that would outgrow the size limit fails its write with that
+    // reason, reported as any failed save is, instead of the system ending
+    // the station half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (onlyAsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeProgram(app);
@@ -233,7 +258,9 @@ int main(int argc, char **argv)
     }
     TProject &station = mainForm.Project();
     station.ProgramDir = home;
-    const bool opened = project.isEmpty() || station.OpenPrjFile(project);
+    // Unattended, a recovery copy is neither offered nor given up.
+    const bool opened =
+        project.isEmpty() || (snapshot ? station.OpenPrjFile(project) : station.OpenOfferingRecovery(project));
 
     if (snapshot) {
         const int status = opened ? writeSnapshots(station, parser.value(SnapshotOption)) : 1;
@@ -243,5 +270,8 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(RunOption) && opened)
         station.Exchange().StartExchange();
+    TTerminationSignals termination;
+    QObject::connect(&termination, &TTerminationSignals::received, &app,
+                     [&station] { QCoreApplication::exit(endOnSignal(station)); });
     return app.exec();
 }

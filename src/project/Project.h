@@ -4,6 +4,7 @@
 #include "Types.h"
 #include "rooms/RoomHost.h"
 #include "toolkit/ComponentStream.h"
+#include "toolkit/SafeSave.h"
 
 #include <QList>
 #include <QObject>
@@ -161,6 +162,21 @@ public:
     // shown, when it cannot be written.
     bool SaveProjectTo(const QString &fileName);
 
+    // Recovery copies keep what an ending by a signal would lose: the
+    // project as it stands when it differs from its saved file. A saved
+    // project's copy is "<project file>.recovery" beside it; a project
+    // never saved, or whose file is gone, goes to the first free
+    // "Recovery_<n>.cp" in the home folder. A save to a file takes that
+    // file's copy away.
+    static QString RecoveryFileName(const QString &projectFile);
+    // Writes the recovery copy when the project holds work its file does
+    // not; `copy` gets the copy's name (empty when nothing needed keeping).
+    TSaveOutcome SaveRecoveryCopy(QString &copy);
+    // OpenPrjFile, and first, when the file has a recovery copy, the
+    // question which of the two to open. The copy is read under the saved
+    // file's name and stays until a save; the answer No removes it.
+    bool OpenOfferingRecovery(const QString &fileName);
+
 signals:
     // A room joined the project (created or read from a file).
     void roomAdded(TCRForm *room);
@@ -174,6 +190,11 @@ private:
     void instrumentAdded(TCRForm *room, TBaseIndicator *instrument);
     QStandardItem *addTreeNode(QStandardItem *parent, const QString &text, const QString &image);
     void addRootNode();
+    // Rooms in edit mode hide their live instruments; a file stores them shown.
+    void switchRoomsToControl();
+    // The bytes SaveProject writes now.
+    QByteArray projectBytes();
+    bool readProjectFile(const QString &source, const QString &fileName);
 
     TClassRegistry m_classes;
     QStandardItemModel *m_tree = nullptr;

@@ -384,13 +384,16 @@ void ReportSaveError(const QString &fileName, const QString &reason)
 
 } // namespace
 
-bool TProject::SaveProjectTo(const QString &fileName)
+void TProject::switchRoomsToControl()
 {
-    // A room in edit mode hides its live instruments; the file stores them shown.
     for (const QPointer<TCRForm> &room : Rooms)
         if (room && !room->Controlling)
             room->Control1Click();
+}
 
+bool TProject::SaveProjectTo(const QString &fileName)
+{
+    switchRoomsToControl();
     // The new file is written beside the old one and takes its place only
     // when it is complete: a save that fails half-way keeps the last project.
     const TSaveOutcome outcome = SaveSafely(fileName, [this](QIODevice &file) { SaveProject(file); });
@@ -405,6 +408,8 @@ bool TProject::SaveProjectTo(const QString &fileName)
         ReportSaveError(fileName, outcome.Reason);
         return false;
     }
+    // The file holds the project now; an older copy of it would only mislead.
+    QFile::remove(RecoveryFileName(fileName));
     emit saved(fileName);
     return true;
 }
@@ -511,10 +516,16 @@ void TProject::OpenProject(QIODevice &file, const QString &fileName)
 
 bool TProject::OpenPrjFile(const QString &fileName)
 {
+    return readProjectFile(fileName, fileName);
+}
+
+// Reads the bytes of `source` as the project file `fileName`.
+bool TProject::readProjectFile(const QString &source, const QString &fileName)
+{
     NewPrjInitiate();
     // The root keeps showing "Project" until the whole file has been read.
     ProjectFileName = fileName;
-    QFile file(fileName);
+    QFile file(source);
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw EStreamError(file.errorString());
@@ -523,7 +534,7 @@ bool TProject::OpenPrjFile(const QString &fileName)
         file.close();
         ProjectFileName.clear();
         // Which file it was matters when the project came from the command line or the automation.
-        TDialogs::instance().ShowMessage(OpenFailedMessage + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+        TDialogs::instance().ShowMessage(OpenFailedMessage + QLatin1Char('\n') + QDir::toNativeSeparators(source));
         return false;
     }
     setProjectFileName(fileName);
