@@ -283,6 +283,9 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     // Control mode shows the instrument itself; edit mode its frame's image.
     if (!Controlling) {
         takeFrame(int(m_instruments.size()) - 1);
+        // Hidden outright: a room filled before it is first shown (a project
+        // being read) would otherwise show it live when the window comes up.
+        instrument->setVisible(false);
         m_resizers.back()->DrawImage(m_client->Canvas());
         m_client->UpdateRect(m_resizers.back()->Bounds);
     }
@@ -456,6 +459,10 @@ void TCRForm::Edit1Click()
     m_picture->Stop();
     for (TBaseIndicator *instrument : m_instruments)
         instrument->setVisible(false);
+    // Switched from a menu, the window keeps its focus on an edit box inside
+    // a hidden instrument and gives it back when the menu closes.
+    if (QWidget *focus = focusWidget(); focus && m_client->isAncestorOf(focus))
+        focus->clearFocus();
     m_client->Repaint();
 }
 

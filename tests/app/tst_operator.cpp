@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -52,6 +53,7 @@ private slots:
     void displayInstrumentsShowTheInputOnTheScreen();
     void barScaleSetInThePropertiesDialog();
     void recorderDrawsTheInputFileOnTheScreen();
+    void reopenedRoomSelectsWhatIsClicked();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -69,6 +71,11 @@ private:
     static void click(TCRForm *room, QPoint pos);
     static void drag(TCRForm *room, QPoint from, QPoint to);
     static QPoint centreOf(const TBaseIndicator *instrument);
+    // Opens the room's main menu `menu` and clicks its item `item`.
+    static void chooseFromMenu(TCRForm *room, int menu, int item);
+    // "&Своиства" from the room's main menu, the dialog closed with its Cancel
+    // button: the captions of the pages it showed.
+    QStringList propertiesCancelled(TCRForm *room);
     QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
 };
 
@@ -172,6 +179,41 @@ void TestOperator::drag(TCRForm *room, QPoint from, QPoint to)
 QPoint TestOperator::centreOf(const TBaseIndicator *instrument)
 {
     return instrument->geometry().center();
+}
+
+void TestOperator::chooseFromMenu(TCRForm *room, int menu, int item)
+{
+    QMenuBar *bar = room->menuBar();
+    QAction *title = bar->actions().value(menu);
+    QVERIFY(title && title->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+    QMenu *opened = title->menu();
+    QTRY_VERIFY(opened->isVisible());
+    QAction *chosen = opened->actions().value(item);
+    QVERIFY(chosen);
+    QTest::mouseClick(opened, Qt::LeftButton, Qt::NoModifier, opened->actionGeometry(chosen).center());
+    QTRY_VERIFY(!opened->isVisible());
+}
+
+QStringList TestOperator::propertiesCancelled(TCRForm *room)
+{
+    QStringList pages;
+    m_dialogs->ExecHandler = [&pages](QDialog &shown) {
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < dialog->PageControl->count(); ++i)
+            pages << dialog->PageControl->tabText(i);
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+            // Whatever went wrong, the modal run ends.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return dialog->exec();
+    };
+    chooseFromMenu(room, 1, 4);
+    return pages;
 }
 
 void TestOperator::keyClicksReachTheOutputFile()
@@ -461,6 +503,121 @@ void TestOperator::recorderDrawsTheInputFileOnTheScreen()
     const QImage screen = onScreen(room, recorder->geometry());
     QCOMPARE(screen.pixel(sample), line);
     QVERIFY(screen.pixel(sample + QPoint(0, 3)) != line);
+}
+
+// A room read from a project file holds one instrument of every kind. In
+// edit mode none of them may be live: a click selects the one under the
+// pointer, its handles reach the screen, the properties dialog opens on it,
+// and no instrument's own widget takes the keyboard.
+void TestOperator::reopenedRoomSelectsWhatIsClicked()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    room->resize(800, 460);
+    QPoint at(10, 10);
+    int rowHeight = 0;
+    for (const TInstrumentKind &kind : InstrumentKinds()) {
+        if (!kind.Create)
+            continue;
+        TBaseIndicator *instrument = nullptr;
+        if (kind.ToolBar == TInstrumentKind::NoToolBar) {
+            // No tool button places it: it comes from files only.
+            room->InsertIndicator(kind.Create());
+            instrument = room->Instrument(room->InstrumentCount() - 1);
+            instrument->move(at);
+        } else {
+            instrument = place(room, kind.Tag, at);
+        }
+        QVERIFY2(instrument, kind.ClassName);
+        at.rx() += instrument->width() + 10;
+        rowHeight = qMax(rowHeight, instrument->height());
+        if (at.x() > 550) {
+            at = {10, at.y() + rowHeight + 10};
+            rowHeight = 0;
+        }
+    }
+    const QString path = m_dir->filePath(QStringLiteral("every.cp"));
+    m_dialogs->FileAnswers = {path};
+    m_main->SaveAs->trigger();
+    m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
+    m_dialogs->FileAnswers = {path};
+    m_main->OpenProject1->trigger();
+    room = m_project->Room(1);
+    QVERIFY(room && QTest::qWaitForWindowExposed(room));
+    QVERIFY(!room->Controlling);
+    const auto first = [room](const char *className) -> TBaseIndicator * {
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            if (QByteArray(room->Instrument(i)->metaObject()->className()) == className)
+                return room->Instrument(i);
+        return nullptr;
+    };
+    TBaseIndicator *bar = first("TIndicatorBar");
+    TBaseIndicator *recorder = first("TIndicatorGraph");
+    auto *edit = qobject_cast<TIndicatorEdit *>(first("TIndicatorEdit"));
+    QVERIFY(bar && recorder && edit);
+    const auto pagesOf = [this](TBaseIndicator *instrument) {
+        TIndicatorEditForm dialog(nullptr, m_project);
+        dialog.LoadIndicator(instrument);
+        QStringList pages;
+        for (int i = 0; i < dialog.PageControl->count(); ++i)
+            pages << dialog.PageControl->tabText(i);
+        return pages;
+    };
+    QVERIFY(pagesOf(bar) != pagesOf(recorder));
+
+    click(room, centreOf(bar));
+    QCOMPARE(propertiesCancelled(room), pagesOf(bar));
+    click(room, centreOf(recorder));
+    click(room, centreOf(bar));
+    QCOMPARE(propertiesCancelled(room), pagesOf(bar));
+
+    const auto nothingLive = [&] {
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            QVERIFY2(room->Instrument(i)->isHidden(), room->Instrument(i)->metaObject()->className());
+        for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget())
+            QVERIFY2(!qobject_cast<TBaseIndicator *>(focus), focus->metaObject()->className());
+        // Keys typed now, wherever the keyboard focus is, reach no instrument.
+        const QString text = edit->Edit()->text();
+        QWidget *keyboard = QApplication::focusWidget();
+        QTest::keyClicks(keyboard ? keyboard : room, QStringLiteral("7"));
+        QCOMPARE(edit->Edit()->text(), text);
+    };
+    const auto clicksSelect = [&] {
+        for (int i = 0; i < room->InstrumentCount(); ++i) {
+            TBaseIndicator *instrument = room->Instrument(i);
+            const QByteArray name = instrument->metaObject()->className();
+            click(room, centreOf(instrument));
+            QVERIFY2(room->SelectedIndex == i, name.constData());
+            // The screen shows the room's own picture there: the frame's image with its handles.
+            const QRect bounds = instrument->geometry();
+            QTRY_VERIFY2(onScreen(room, bounds) == room->Client()->Image().copy(bounds).convertToFormat(QImage::Format_RGB32),
+                         name.constData());
+            QCOMPARE(onScreen(room, bounds).pixel(1, 1), qRgb(0, 0, 0));
+        }
+    };
+    nothingLive();
+    if (QTest::currentTestFailed())
+        return;
+    clicksSelect();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex)));
+
+    // Control mode, where the operator clicks into the numeric edit's box,
+    // and back, from the room's mode menu.
+    chooseFromMenu(room, 2, 1);
+    QVERIFY(room->Controlling);
+    room->activateWindow();
+    if (!QTest::qWaitForWindowActive(room))
+        QApplication::setActiveWindow(room);
+    click(room, edit->Edit()->mapTo(room->Client(), edit->Edit()->rect().center()));
+    QTRY_VERIFY(edit->Edit()->hasFocus());
+    chooseFromMenu(room, 2, 0);
+    QVERIFY(!room->Controlling);
+    nothingLive();
+    if (QTest::currentTestFailed())
+        return;
+    clicksSelect();
 }
 
 void TestOperator::controlModeMovesNothing_data()
