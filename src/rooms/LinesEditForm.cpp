@@ -94,6 +94,14 @@ TLinesListView::TLinesListView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
+QModelIndex TLinesListView::indexAt(const QPoint &point) const
+{
+    const QModelIndex index = QTreeWidget::indexAt(point);
+    if (index.isValid() || point.x() < 0 || point.x() >= viewport()->width())
+        return index;
+    return QTreeWidget::indexAt(QPoint(columnViewportPosition(0), point.y()));
+}
+
 void TLinesListView::setColor(TColor color)
 {
     if (m_color == color)

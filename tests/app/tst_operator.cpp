@@ -11,6 +11,7 @@
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
+#include "rooms/LinesEditForm.h"
 #include "rooms/Resizer.h"
 #include "toolkit/Cursors.h"
 
@@ -54,6 +55,7 @@ private slots:
     void barScaleSetInThePropertiesDialog();
     void recorderDrawsTheInputFileOnTheScreen();
     void reopenedRoomSelectsWhatIsClicked();
+    void recorderLineChosenOnItsSample();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -618,6 +620,60 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     if (QTest::currentTestFailed())
         return;
     clicksSelect();
+}
+
+// The operator opens a recorder's lines dialog from its properties, clicks
+// the sample of its line (not the name cell at the row's left), picks a
+// colour and types a width, and closes both dialogs with OK.
+void TestOperator::recorderLineChosenOnItsSample()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *recorder = qobject_cast<TIndicatorGraph *>(place(room, 11, {30, 30}));
+    QVERIFY(recorder);
+    QVERIFY(recorder->LineColor() != clRed && recorder->LineWidth() != 4);
+    m_dialogs->ColorAnswers = {clRed};
+
+    bool linesShown = false;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        if (auto *lines = qobject_cast<TLinesEditForm *>(&shown)) {
+            linesShown = true;
+            QTimer::singleShot(0, lines, [lines] {
+                QTreeWidget *list = lines->LinesListView;
+                const QRect row = list->visualItemRect(list->topLevelItem(0));
+                // Well right of the 35-pixel name cell, on the line itself.
+                const QPoint sample(list->viewport()->width() - 40, row.center().y());
+                QVERIFY(sample.x() > row.right());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, sample);
+                QTest::mouseClick(lines->BitBtn3, Qt::LeftButton);
+                QTest::mouseClick(lines->WidthEdit, Qt::LeftButton);
+                QTest::keyClick(lines->WidthEdit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(lines->WidthEdit, QStringLiteral("4"));
+                QTest::mouseClick(lines->BitBtn5, Qt::LeftButton);
+                if (lines->isVisible())
+                    lines->reject();
+            });
+            return lines->exec();
+        }
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTabBar *tabs = dialog->PageControl->tabBar();
+            const int graph = dialog->PageControl->indexOf(dialog->Sheets[TIndicatorEditForm::GraphPage]);
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(graph).center());
+            QTest::mouseClick(dialog->EditLinesBitBtn, Qt::LeftButton);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return dialog->exec();
+    };
+    click(room, centreOf(recorder));
+    chooseFromMenu(room, 1, 4);
+    QVERIFY(linesShown);
+    QCOMPARE(recorder->LineColor(), clRed);
+    QCOMPARE(recorder->LineWidth(), 4);
 }
 
 void TestOperator::controlModeMovesNothing_data()
