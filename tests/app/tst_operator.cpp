@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -639,6 +641,12 @@ void TestOperator::recorderLineChosenOnItsSample()
         if (auto *lines = qobject_cast<TLinesEditForm *>(&shown)) {
             linesShown = true;
             QTimer::singleShot(0, lines, [lines] {
+                // Whatever goes wrong, the modal run ends.
+                const auto close = qScopeGuard([lines] {
+                    if (lines->isVisible())
+                        lines->reject();
+                });
+                QCOMPARE(lines->Label2->pos(), QPoint(112, 188));
                 QTreeWidget *list = lines->LinesListView;
                 const QRect row = list->visualItemRect(list->topLevelItem(0));
                 // Well right of the 35-pixel name cell, on the line itself.
@@ -650,8 +658,6 @@ void TestOperator::recorderLineChosenOnItsSample()
                 QTest::keyClick(lines->WidthEdit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(lines->WidthEdit, QStringLiteral("4"));
                 QTest::mouseClick(lines->BitBtn5, Qt::LeftButton);
-                if (lines->isVisible())
-                    lines->reject();
             });
             return lines->exec();
         }
