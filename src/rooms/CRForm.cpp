@@ -657,13 +657,24 @@ void TCRForm::pasteInstrument(bool atPointer)
     InsertIndicator(std::move(pasted));
     // From the pop-up the copy goes where the pointer was; from the menu it
     // lies exactly over the instrument it was copied from.
+    TResizer &frame = *m_resizers.back();
+    const TRect stored = frame.Bounds;
     if (atPointer)
         instrument->setBoundsRect(Bounds(LastPoint.X, LastPoint.Y, instrument->Width(), instrument->Height()));
-    TResizer &frame = *m_resizers.back();
     instrument->setVisible(true);
     frame.Capture(*this, instrument->BoundsRect());
     if (!Controlling)
         instrument->setVisible(false);
+    // The copy was drawn at its stored place first: the room shows again
+    // what lies there.
+    if (!Controlling && frame.Bounds != stored) {
+        TCanvas &canvas = m_client->Canvas();
+        canvas.setBrushColor(m_color);
+        canvas.FillRect(stored);
+        if (GridVisible)
+            FillRectGrid(stored);
+        FormPaint();
+    }
     frame.DrawImage(m_client->Canvas());
     m_client->update();
 }

@@ -58,6 +58,8 @@ private slots:
     void recorderDrawsTheInputFileOnTheScreen();
     void reopenedRoomSelectsWhatIsClicked();
     void recorderLineChosenOnItsSample();
+    void pasteAtThePointerLeavesNothingBehind_data();
+    void pasteAtThePointerLeavesNothingBehind();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -80,6 +82,8 @@ private:
     // "&Своиства" from the room's main menu, the dialog closed with its Cancel
     // button: the captions of the pages it showed.
     QStringList propertiesCancelled(TCRForm *room);
+    // A right click at `pos` of the room and item `item` of its pop-up menu.
+    static void chooseFromPopup(TCRForm *room, QPoint pos, int item);
     QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
 };
 
@@ -197,6 +201,17 @@ void TestOperator::chooseFromMenu(TCRForm *room, int menu, int item)
     QVERIFY(chosen);
     QTest::mouseClick(opened, Qt::LeftButton, Qt::NoModifier, opened->actionGeometry(chosen).center());
     QTRY_VERIFY(!opened->isVisible());
+}
+
+void TestOperator::chooseFromPopup(TCRForm *room, QPoint pos, int item)
+{
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, pos);
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *chosen = menu->actions().value(item);
+    QVERIFY(chosen && chosen->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 QStringList TestOperator::propertiesCancelled(TCRForm *room)
@@ -680,6 +695,56 @@ void TestOperator::recorderLineChosenOnItsSample()
     QVERIFY(linesShown);
     QCOMPARE(recorder->LineColor(), clRed);
     QCOMPARE(recorder->LineWidth(), 4);
+}
+
+void TestOperator::pasteAtThePointerLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut: the bare room") << true;
+    QTest::newRow("copied: the selected original with its handles") << false;
+}
+
+// The operator cuts or copies a bar and pastes it elsewhere from the pop-up
+// menu: the place the copy came from shows what the room has there.
+void TestOperator::pasteAtThePointerLeavesNothingBehind()
+{
+    QFETCH(bool, cut);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    chooseFromMenu(room, 3, 1);
+    QVERIFY(room->GridVisible);
+    TBaseIndicator *bar = place(room, 2, {20, 20});
+    QVERIFY(bar);
+    const QRect stored = bar->geometry();
+    chooseFromPopup(room, centreOf(bar), cut ? 4 : 1);
+    QCOMPARE(room->InstrumentCount(), cut ? 0 : 1);
+
+    const QPoint target(100, 150);
+    QVERIFY(!QRect(target, stored.size()).intersects(stored));
+    chooseFromPopup(room, target, 2);
+    QCOMPARE(room->InstrumentCount(), cut ? 1 : 2);
+    TBaseIndicator *copy = room->Instrument(room->InstrumentCount() - 1);
+    QCOMPARE(copy->pos(), target);
+
+    QImage expected(stored.size(), QImage::Format_RGB32);
+    if (cut) {
+        expected.fill(ColorToQColor(room->Color()));
+        for (int x = stored.left(); x <= stored.right(); ++x)
+            for (int y = stored.top(); y <= stored.bottom(); ++y)
+                if (x % room->GridSpacing == 0 && y % room->GridSpacing == 0)
+                    expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor).rgb());
+    } else {
+        QCOMPARE(room->SelectedIndex, 0);
+        expected = room->Resizer(0).Image.convertToFormat(QImage::Format_RGB32);
+        QPainter handles(&expected);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(stored.width() - 4, 0), QPoint(0, stored.height() - 4),
+                                    QPoint(stored.width() - 4, stored.height() - 4)})
+            handles.fillRect(QRect(corner, QSize(4, 4)), Qt::black);
+    }
+    // Once the screen shows the copy at its new place, it shows the old place too.
+    const QRect pasted = copy->geometry();
+    QTRY_COMPARE(onScreen(room, pasted), room->Client()->Image().copy(pasted).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(onScreen(room, stored), expected);
 }
 
 void TestOperator::controlModeMovesNothing_data()
