@@ -283,6 +283,9 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     // Control mode shows the instrument itself; edit mode its frame's image.
     if (!Controlling) {
         takeFrame(int(m_instruments.size()) - 1);
+        // Hidden outright: a room filled before it is first shown (a project
+        // being read) would otherwise show it live when the window comes up.
+        instrument->setVisible(false);
         m_resizers.back()->DrawImage(m_client->Canvas());
         m_client->UpdateRect(m_resizers.back()->Bounds);
     }
@@ -456,6 +459,10 @@ void TCRForm::Edit1Click()
     m_picture->Stop();
     for (TBaseIndicator *instrument : m_instruments)
         instrument->setVisible(false);
+    // Switched from a menu, the window keeps its focus on an edit box inside
+    // a hidden instrument and gives it back when the menu closes.
+    if (QWidget *focus = focusWidget(); focus && m_client->isAncestorOf(focus))
+        focus->clearFocus();
     m_client->Repaint();
 }
 
@@ -650,13 +657,24 @@ void TCRForm::pasteInstrument(bool atPointer)
     InsertIndicator(std::move(pasted));
     // From the pop-up the copy goes where the pointer was; from the menu it
     // lies exactly over the instrument it was copied from.
+    TResizer &frame = *m_resizers.back();
+    const TRect stored = frame.Bounds;
     if (atPointer)
         instrument->setBoundsRect(Bounds(LastPoint.X, LastPoint.Y, instrument->Width(), instrument->Height()));
-    TResizer &frame = *m_resizers.back();
     instrument->setVisible(true);
     frame.Capture(*this, instrument->BoundsRect());
     if (!Controlling)
         instrument->setVisible(false);
+    // The copy was drawn at its stored place first: the room shows again
+    // what lies there.
+    if (!Controlling && frame.Bounds != stored) {
+        TCanvas &canvas = m_client->Canvas();
+        canvas.setBrushColor(m_color);
+        canvas.FillRect(stored);
+        if (GridVisible)
+            FillRectGrid(stored);
+        FormPaint();
+    }
     frame.DrawImage(m_client->Canvas());
     m_client->update();
 }

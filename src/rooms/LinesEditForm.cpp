@@ -17,7 +17,6 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
-#include <algorithm>
 
 namespace {
 
@@ -92,6 +91,14 @@ TLinesListView::TLinesListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QModelIndex TLinesListView::indexAt(const QPoint &point) const
+{
+    const QModelIndex index = QTreeWidget::indexAt(point);
+    if (index.isValid() || point.x() < 0 || point.x() >= viewport()->width())
+        return index;
+    return QTreeWidget::indexAt(QPoint(columnViewportPosition(0), point.y()));
 }
 
 void TLinesListView::setColor(TColor color)
@@ -252,11 +259,6 @@ void TLinesEditForm::buildControls()
     Label2->setBuddy(WidthEdit);
     // With its buddy the label shows its '&' as an underline, no longer as a character.
     Label2->adjustSize();
-    // Our font writes the label wider than the room between the colour button
-    // and the spin edit leaves it: it moves left so as to end at the spin
-    // edit, but never onto the button.
-    if (Label2->geometry().right() >= WidthEdit->x())
-        Label2->move(std::max(BitBtn3->geometry().right() + 1, WidthEdit->x() - Label2->width()), Label2->y());
     connect(WidthEdit, &QSpinBox::valueChanged, this, &TLinesEditForm::WidthEditChange);
 
     Label3 = label(this, QStringLiteral("Вид линии"), {24, 216});

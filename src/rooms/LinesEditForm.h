@@ -45,6 +45,10 @@ public:
     // colours and the row's caption up to date.
     std::function<void(int row)> OnPrepareItem;
 
+    // A point anywhere across a row is that row's item: its line sample runs
+    // the whole width, far beyond the name column.
+    QModelIndex indexAt(const QPoint &point) const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -11,6 +11,7 @@
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
+#include "rooms/LinesEditForm.h"
 #include "rooms/Resizer.h"
 #include "toolkit/ComponentStream.h"
 #include "toolkit/Cursors.h"
@@ -19,14 +20,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +59,10 @@ private slots:
     void barScaleSetInThePropertiesDialog();
     void propertiesDialogCentredOnTheScreen();
     void recorderDrawsTheInputFileOnTheScreen();
+    void reopenedRoomSelectsWhatIsClicked();
+    void recorderLineChosenOnItsSample();
+    void pasteAtThePointerLeavesNothingBehind_data();
+    void pasteAtThePointerLeavesNothingBehind();
     void controlModeMovesNothing_data();
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
@@ -72,6 +80,13 @@ private:
     static void click(TCRForm *room, QPoint pos);
     static void drag(TCRForm *room, QPoint from, QPoint to);
     static QPoint centreOf(const TBaseIndicator *instrument);
+    // Opens the room's main menu `menu` and clicks its item `item`.
+    static void chooseFromMenu(TCRForm *room, int menu, int item);
+    // "&Своиства" from the room's main menu, the dialog closed with its Cancel
+    // button: the captions of the pages it showed.
+    QStringList propertiesCancelled(TCRForm *room);
+    // A right click at `pos` of the room and item `item` of its pop-up menu.
+    static void chooseFromPopup(TCRForm *room, QPoint pos, int item);
     QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
 };
 
@@ -175,6 +190,52 @@ void TestOperator::drag(TCRForm *room, QPoint from, QPoint to)
 QPoint TestOperator::centreOf(const TBaseIndicator *instrument)
 {
     return instrument->geometry().center();
+}
+
+void TestOperator::chooseFromMenu(TCRForm *room, int menu, int item)
+{
+    QMenuBar *bar = room->menuBar();
+    QAction *title = bar->actions().value(menu);
+    QVERIFY(title && title->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+    QMenu *opened = title->menu();
+    QTRY_VERIFY(opened->isVisible());
+    QAction *chosen = opened->actions().value(item);
+    QVERIFY(chosen);
+    QTest::mouseClick(opened, Qt::LeftButton, Qt::NoModifier, opened->actionGeometry(chosen).center());
+    QTRY_VERIFY(!opened->isVisible());
+}
+
+void TestOperator::chooseFromPopup(TCRForm *room, QPoint pos, int item)
+{
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, pos);
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *chosen = menu->actions().value(item);
+    QVERIFY(chosen && chosen->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+QStringList TestOperator::propertiesCancelled(TCRForm *room)
+{
+    QStringList pages;
+    m_dialogs->ExecHandler = [&pages](QDialog &shown) {
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < dialog->PageControl->count(); ++i)
+            pages << dialog->PageControl->tabText(i);
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+            // Whatever went wrong, the modal run ends.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return dialog->exec();
+    };
+    chooseFromMenu(room, 1, 4);
+    return pages;
 }
 
 void TestOperator::keyClicksReachTheOutputFile()
@@ -538,6 +599,229 @@ void TestOperator::recorderDrawsTheInputFileOnTheScreen()
     const QImage screen = onScreen(room, recorder->geometry());
     QCOMPARE(screen.pixel(sample), line);
     QVERIFY(screen.pixel(sample + QPoint(0, 3)) != line);
+}
+
+// A room read from a project file holds one instrument of every kind. In
+// edit mode none of them may be live: a click selects the one under the
+// pointer, its handles reach the screen, the properties dialog opens on it,
+// and no instrument's own widget takes the keyboard.
+void TestOperator::reopenedRoomSelectsWhatIsClicked()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    room->resize(800, 460);
+    QPoint at(10, 10);
+    int rowHeight = 0;
+    for (const TInstrumentKind &kind : InstrumentKinds()) {
+        if (!kind.Create)
+            continue;
+        TBaseIndicator *instrument = nullptr;
+        if (kind.ToolBar == TInstrumentKind::NoToolBar) {
+            // No tool button places it: it comes from files only.
+            room->InsertIndicator(kind.Create());
+            instrument = room->Instrument(room->InstrumentCount() - 1);
+            instrument->move(at);
+        } else {
+            instrument = place(room, kind.Tag, at);
+        }
+        QVERIFY2(instrument, kind.ClassName);
+        at.rx() += instrument->width() + 10;
+        rowHeight = qMax(rowHeight, instrument->height());
+        if (at.x() > 550) {
+            at = {10, at.y() + rowHeight + 10};
+            rowHeight = 0;
+        }
+    }
+    const QString path = m_dir->filePath(QStringLiteral("every.cp"));
+    m_dialogs->FileAnswers = {path};
+    m_main->SaveAs->trigger();
+    m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
+    m_dialogs->FileAnswers = {path};
+    m_main->OpenProject1->trigger();
+    room = m_project->Room(1);
+    QVERIFY(room && QTest::qWaitForWindowExposed(room));
+    QVERIFY(!room->Controlling);
+    const auto first = [room](const char *className) -> TBaseIndicator * {
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            if (QByteArray(room->Instrument(i)->metaObject()->className()) == className)
+                return room->Instrument(i);
+        return nullptr;
+    };
+    TBaseIndicator *bar = first("TIndicatorBar");
+    TBaseIndicator *recorder = first("TIndicatorGraph");
+    auto *edit = qobject_cast<TIndicatorEdit *>(first("TIndicatorEdit"));
+    QVERIFY(bar && recorder && edit);
+    const auto pagesOf = [this](TBaseIndicator *instrument) {
+        TIndicatorEditForm dialog(nullptr, m_project);
+        dialog.LoadIndicator(instrument);
+        QStringList pages;
+        for (int i = 0; i < dialog.PageControl->count(); ++i)
+            pages << dialog.PageControl->tabText(i);
+        return pages;
+    };
+    QVERIFY(pagesOf(bar) != pagesOf(recorder));
+
+    click(room, centreOf(bar));
+    QCOMPARE(propertiesCancelled(room), pagesOf(bar));
+    click(room, centreOf(recorder));
+    click(room, centreOf(bar));
+    QCOMPARE(propertiesCancelled(room), pagesOf(bar));
+
+    const auto nothingLive = [&] {
+        for (int i = 0; i < room->InstrumentCount(); ++i)
+            QVERIFY2(room->Instrument(i)->isHidden(), room->Instrument(i)->metaObject()->className());
+        for (QWidget *focus = QApplication::focusWidget(); focus; focus = focus->parentWidget())
+            QVERIFY2(!qobject_cast<TBaseIndicator *>(focus), focus->metaObject()->className());
+        // Keys typed now, wherever the keyboard focus is, reach no instrument.
+        const QString text = edit->Edit()->text();
+        QWidget *keyboard = QApplication::focusWidget();
+        QTest::keyClicks(keyboard ? keyboard : room, QStringLiteral("7"));
+        QCOMPARE(edit->Edit()->text(), text);
+    };
+    const auto clicksSelect = [&] {
+        for (int i = 0; i < room->InstrumentCount(); ++i) {
+            TBaseIndicator *instrument = room->Instrument(i);
+            const QByteArray name = instrument->metaObject()->className();
+            click(room, centreOf(instrument));
+            QVERIFY2(room->SelectedIndex == i, name.constData());
+            // The screen shows the room's own picture there: the frame's image with its handles.
+            const QRect bounds = instrument->geometry();
+            QTRY_VERIFY2(onScreen(room, bounds) == room->Client()->Image().copy(bounds).convertToFormat(QImage::Format_RGB32),
+                         name.constData());
+            QCOMPARE(onScreen(room, bounds).pixel(1, 1), qRgb(0, 0, 0));
+        }
+    };
+    nothingLive();
+    if (QTest::currentTestFailed())
+        return;
+    clicksSelect();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex)));
+
+    // Control mode, where the operator clicks into the numeric edit's box,
+    // and back, from the room's mode menu.
+    chooseFromMenu(room, 2, 1);
+    QVERIFY(room->Controlling);
+    room->activateWindow();
+    if (!QTest::qWaitForWindowActive(room))
+        QApplication::setActiveWindow(room);
+    click(room, edit->Edit()->mapTo(room->Client(), edit->Edit()->rect().center()));
+    QTRY_VERIFY(edit->Edit()->hasFocus());
+    chooseFromMenu(room, 2, 0);
+    QVERIFY(!room->Controlling);
+    nothingLive();
+    if (QTest::currentTestFailed())
+        return;
+    clicksSelect();
+}
+
+// The operator opens a recorder's lines dialog from its properties, clicks
+// the sample of its line (not the name cell at the row's left), picks a
+// colour and types a width, and closes both dialogs with OK.
+void TestOperator::recorderLineChosenOnItsSample()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    auto *recorder = qobject_cast<TIndicatorGraph *>(place(room, 11, {30, 30}));
+    QVERIFY(recorder);
+    QVERIFY(recorder->LineColor() != clRed && recorder->LineWidth() != 4);
+    m_dialogs->ColorAnswers = {clRed};
+
+    bool linesShown = false;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        if (auto *lines = qobject_cast<TLinesEditForm *>(&shown)) {
+            linesShown = true;
+            QTimer::singleShot(0, lines, [lines] {
+                // Whatever goes wrong, the modal run ends.
+                const auto close = qScopeGuard([lines] {
+                    if (lines->isVisible())
+                        lines->reject();
+                });
+                QCOMPARE(lines->Label2->pos(), QPoint(112, 188));
+                QTreeWidget *list = lines->LinesListView;
+                const QRect row = list->visualItemRect(list->topLevelItem(0));
+                // Well right of the 35-pixel name cell, on the line itself.
+                const QPoint sample(list->viewport()->width() - 40, row.center().y());
+                QVERIFY(sample.x() > row.right());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, sample);
+                QTest::mouseClick(lines->BitBtn3, Qt::LeftButton);
+                QTest::mouseClick(lines->WidthEdit, Qt::LeftButton);
+                QTest::keyClick(lines->WidthEdit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(lines->WidthEdit, QStringLiteral("4"));
+                QTest::mouseClick(lines->BitBtn5, Qt::LeftButton);
+            });
+            return lines->exec();
+        }
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, dialog, [dialog] {
+            QTabBar *tabs = dialog->PageControl->tabBar();
+            const int graph = dialog->PageControl->indexOf(dialog->Sheets[TIndicatorEditForm::GraphPage]);
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(graph).center());
+            QTest::mouseClick(dialog->EditLinesBitBtn, Qt::LeftButton);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return dialog->exec();
+    };
+    click(room, centreOf(recorder));
+    chooseFromMenu(room, 1, 4);
+    QVERIFY(linesShown);
+    QCOMPARE(recorder->LineColor(), clRed);
+    QCOMPARE(recorder->LineWidth(), 4);
+}
+
+void TestOperator::pasteAtThePointerLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut: the bare room") << true;
+    QTest::newRow("copied: the selected original with its handles") << false;
+}
+
+// The operator cuts or copies a bar and pastes it elsewhere from the pop-up
+// menu: the place the copy came from shows what the room has there.
+void TestOperator::pasteAtThePointerLeavesNothingBehind()
+{
+    QFETCH(bool, cut);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    chooseFromMenu(room, 3, 1);
+    QVERIFY(room->GridVisible);
+    TBaseIndicator *bar = place(room, 2, {20, 20});
+    QVERIFY(bar);
+    const QRect stored = bar->geometry();
+    chooseFromPopup(room, centreOf(bar), cut ? 4 : 1);
+    QCOMPARE(room->InstrumentCount(), cut ? 0 : 1);
+
+    const QPoint target(100, 150);
+    QVERIFY(!QRect(target, stored.size()).intersects(stored));
+    chooseFromPopup(room, target, 2);
+    QCOMPARE(room->InstrumentCount(), cut ? 1 : 2);
+    TBaseIndicator *copy = room->Instrument(room->InstrumentCount() - 1);
+    QCOMPARE(copy->pos(), target);
+
+    QImage expected(stored.size(), QImage::Format_RGB32);
+    if (cut) {
+        expected.fill(ColorToQColor(room->Color()));
+        for (int x = stored.left(); x <= stored.right(); ++x)
+            for (int y = stored.top(); y <= stored.bottom(); ++y)
+                if (x % room->GridSpacing == 0 && y % room->GridSpacing == 0)
+                    expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor).rgb());
+    } else {
+        QCOMPARE(room->SelectedIndex, 0);
+        expected = room->Resizer(0).Image.convertToFormat(QImage::Format_RGB32);
+        QPainter handles(&expected);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(stored.width() - 4, 0), QPoint(0, stored.height() - 4),
+                                    QPoint(stored.width() - 4, stored.height() - 4)})
+            handles.fillRect(QRect(corner, QSize(4, 4)), Qt::black);
+    }
+    // Once the screen shows the copy at its new place, it shows the old place too.
+    const QRect pasted = copy->geometry();
+    QTRY_COMPARE(onScreen(room, pasted), room->Client()->Image().copy(pasted).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(onScreen(room, stored), expected);
 }
 
 void TestOperator::controlModeMovesNothing_data()

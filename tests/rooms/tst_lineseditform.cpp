@@ -194,16 +194,9 @@ void TestLinesEditForm::controls()
     QCOMPARE(control->parentWidget(), m_form.get());
     QCOMPARE(control->isEnabled(), enabled);
     if (place.isEmpty()) {
-        // Labels take the size of their text. The width label, where its
-        // text is too wide for the place, ends at the spin edit instead.
-        QCOMPARE(control->y(), place.y());
+        // Labels stand at their place and take the size of their text.
+        QCOMPARE(control->pos(), place.topLeft());
         QVERIFY(control->width() >= control->fontMetrics().horizontalAdvance(QString(caption).remove('&')));
-        if (control != m_form->Label2 || place.x() + control->width() <= m_form->WidthEdit->x()) {
-            QCOMPARE(control->x(), place.x());
-        } else {
-            QVERIFY(control->x() < place.x());
-            QCOMPARE(control->x() + control->width(), m_form->WidthEdit->x());
-        }
         QVERIFY(control == m_form->Label3 || control->x() >= m_form->BitBtn3->x() + m_form->BitBtn3->width()
                 || control->y() < m_form->BitBtn3->y());
     } else {
