@@ -26,6 +26,7 @@
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"
 #include "rooms/InstrumentKinds.h"
+#include "rooms/LinesEditForm.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/HelpViewer.h"
 
@@ -139,6 +140,27 @@ bool savePropertyPages(QWidget &owner, const QDir &dir)
     return ok;
 }
 
+// The recorder's lines dialog with its own line and two extra lines, the second selected.
+bool saveLinesDialog(QWidget &owner, const QDir &dir)
+{
+    TLinesEditForm lines(&owner);
+    lines.LineNames = {QStringLiteral("Температура"), QStringLiteral("Синус"), QStringLiteral("Шум")};
+    lines.BackColor = clWhite;
+    lines.GridColorValue = clSilver;
+    lines.Template.Color = quint32(clRed);
+    lines.Template.Width = 2;
+    lines.PutEntry(0, lines.Template);
+    TLineRecord extra;
+    extra.Color = quint32(clGreen);
+    lines.AppendEntry(extra);
+    extra.Color = quint32(clPurple);
+    extra.Width = 3;
+    lines.AppendEntry(extra);
+    lines.show();
+    lines.LinesListView->setCurrentItem(lines.LinesListView->topLevelItem(1));
+    return save(lines, dir, QStringLiteral("lines-dialog.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,6 +207,7 @@ int main(int argc, char **argv)
     dialog.hide();
 
     ok = savePropertyPages(main, dir) && ok;
+    ok = saveLinesDialog(main, dir) && ok;
 
     // The client with an input read from a file, one fed by the server and
     // the server's variables in the chooser.
