@@ -920,8 +920,8 @@ void TMainForm::StartExcahge1Click()
     TExchange &exchange = m_project->Exchange();
     if (exchange.IsRunning())
         exchange.StopExchange();
-    else
-        exchange.StartExchange();
+    else if (!exchange.StartExchange() && !exchange.StartFailureMessage().isEmpty())
+        TDialogs::instance().ShowMessage(exchange.StartFailureMessage());
 }
 
 void TMainForm::exchangeStarted()

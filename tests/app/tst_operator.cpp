@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
+
+#include <cerrno>
 
 // The station as an operator meets it: the main window on the screen, rooms
 // made and filled with the mouse, the exchange started with its button, and
@@ -56,6 +59,8 @@ private slots:
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
     void exitWhileRunningStopsTheExchange();
+    void startThatCannotOpenAFileSaysWhich_data();
+    void startThatCannotOpenAFileSaysWhich();
 
 private:
     TCRForm *newRoom();
@@ -538,6 +543,42 @@ void TestOperator::exitWhileRunningStopsTheExchange()
     QCOMPARE(m_project->RoomCount(), 0);
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible() || window->inherits("QMenu"), window->metaObject()->className());
+}
+
+
+void TestOperator::startThatCannotOpenAFileSaysWhich_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString missing = qt_error_string(ENOENT);
+    QTest::newRow("output in a folder that is not there") << true << "no-such-folder/out.dat" << missing;
+    QTest::newRow("input that is not there") << false << "absent.dat" << missing;
+    QTest::newRow("output that is a folder") << true << "folder.dat" << "Not a regular file";
+}
+
+void TestOperator::startThatCannotOpenAFileSaysWhich()
+{
+    QFETCH(bool, output);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    QVERIFY(place(room, 3, {40, 40}));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
+    const QString path = m_dir->filePath(name);
+    (output ? m_exchange->OutFiles : m_exchange->InFiles).append({path, {0}});
+    const int height = m_main->height();
+    m_dialogs->History.clear();
+
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
+             QStringList(QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2").arg(path, reason)));
+    // It did not start: the rooms stay in edit mode, the window as it was.
+    QVERIFY(!m_exchange->IsRunning());
+    QVERIFY(!room->Controlling);
+    QVERIFY(m_main->RunBtn->isEnabled());
+    QCOMPARE(m_main->height(), height);
 }
 
 QTEST_MAIN(TestOperator)
