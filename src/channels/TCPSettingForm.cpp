@@ -30,6 +30,7 @@ namespace {
 // The outer size is 520 x 409; this is what lies inside the frame.
 constexpr QSize ClientSize(512, 382);
 constexpr int IconRole = Qt::UserRole;
+constexpr int StatusPanelWidth = 100;
 
 QToolButton *addToolButton(QToolBar *bar, const QString &hint, const char *picture)
 {
@@ -115,10 +116,15 @@ TTCPSettingForm::TTCPSettingForm(TTCPChannel &channel, TProject &project, TGetSe
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     const QString captions[3] = {QStringLiteral("Client"), QStringLiteral("Address"), QStringLiteral("Status")};
+    // The last panel runs to the dialog's edge: the state is read whole.
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(captions[i]);
-        m_panels[i]->setFixedWidth(100);
-        StatusBar1->addWidget(m_panels[i]);
+        const bool last = i == 2;
+        if (last)
+            m_panels[i]->setMinimumWidth(StatusPanelWidth);
+        else
+            m_panels[i]->setFixedWidth(StatusPanelWidth);
+        StatusBar1->addWidget(m_panels[i], last ? 1 : 0);
     }
     layout->addWidget(StatusBar1);
 

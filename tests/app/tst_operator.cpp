@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,9 +29,11 @@
 #include <QTabWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtEndian>
 
 #include <cerrno>
@@ -61,6 +64,8 @@ private slots:
     void exitWhileRunningStopsTheExchange();
     void startThatCannotOpenAFileSaysWhich_data();
     void startThatCannotOpenAFileSaysWhich();
+    void statusTextOfTheVariableUnderThePointerFits_data();
+    void statusTextOfTheVariableUnderThePointerFits();
 
 private:
     TCRForm *newRoom();
@@ -579,6 +584,41 @@ void TestOperator::startThatCannotOpenAFileSaysWhich()
     QVERIFY(!room->Controlling);
     QVERIFY(m_main->RunBtn->isEnabled());
     QCOMPARE(m_main->height(), height);
+}
+
+
+void TestOperator::statusTextOfTheVariableUnderThePointerFits_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("outputs");
+    QTest::addColumn<QString>("text");  // <home>: the station's home folder
+    QTest::newRow("an output: its files' names") << 3 << true << "Файлы Выхода: 000.dat; ";
+    QTest::newRow("an input: its files' full names") << 2 << false << "Файл Входа:<home>000.dat; ";
+}
+
+void TestOperator::statusTextOfTheVariableUnderThePointerFits()
+{
+    QFETCH(int, tag);
+    QFETCH(bool, outputs);
+    QFETCH(QString, text);
+    text.replace(QStringLiteral("<home>"), m_project->ProgramDir);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    QVERIFY(place(room, tag, {40, 40}));
+    m_main->activateWindow();
+
+    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    QCOMPARE(m_main->StatusText(1), text);
+    QLabel *panel = nullptr;
+    for (QLabel *label : m_main->statusBar()->findChildren<QLabel *>())
+        if (label->text() == text)
+            panel = label;
+    QVERIFY(panel && panel->isVisible());
+    // The whole text is on the screen, in the font it is drawn with.
+    QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
+             qPrintable(QString::number(panel->contentsRect().width())));
+    QVERIFY(panel->geometry().right() <= m_main->statusBar()->contentsRect().right());
 }
 
 QTEST_MAIN(TestOperator)

@@ -5,6 +5,7 @@
 #include "channels/TCPSettingForm.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,7 @@ private slots:
     void chooserButtonsFollowTheLists();
     void connectBox_data();
     void connectBox();
+    void statusPanelsShowTheirWholeText();
 
 private:
     // Opens the menu "&Установки" with a click on the menu bar and clicks `item` in it.
@@ -335,6 +337,32 @@ void TestTcpOperator::connectBox()
         QVERIFY(m_server->WaitForPeer());
     else
         QCOMPARE(m_main->Channel().GXClientSocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+
+void TestTcpOperator::statusPanelsShowTheirWholeText()
+{
+    m_dialogs->InputAnswers = {TTCPChannel::DefaultAddress()};
+    m_settings = [&](TTCPSettingForm &form) {
+        QTest::mouseClick(form.ConnectBitBtn, Qt::LeftButton);
+        QVERIFY(m_server->WaitForPeer());
+        const QList<QLabel *> panels = form.StatusBar1->findChildren<QLabel *>();
+        QCOMPARE(panels.size(), 3);
+        QCOMPARE(panels[2]->text(), QStringLiteral("Сервер ждет данных"));
+        for (int i = 0; i < 3; ++i) {
+            QLabel *panel = panels[i];
+            QVERIFY(panel->isVisible());
+            // Every text whole, in the font it is drawn with.
+            QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+                     qPrintable(panel->text()));
+        }
+        // The first two keep their widths; the last runs to the dialog's edge.
+        QCOMPARE(panels[0]->width(), 100);
+        QCOMPARE(panels[1]->width(), 100);
+        QVERIFY(panels[2]->geometry().right() >= form.StatusBar1->contentsRect().right() - 20);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    };
+    chooseFromMenu(m_main->OpenInputsFile1);
 }
 
 QTEST_MAIN(TestTcpOperator)
