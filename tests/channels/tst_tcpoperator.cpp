@@ -3,6 +3,7 @@
 #include "channels/GetServerVar.h"
 #include "channels/TCPClient.h"
 #include "channels/TCPSettingForm.h"
+#include "toolkit/HelpViewer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,6 +37,8 @@ private slots:
     void connectBox_data();
     void connectBox();
     void statusPanelsShowTheirWholeText();
+    void helpOpensTheClientsPage_data();
+    void helpOpensTheClientsPage();
 
 private:
     // Opens the menu "&Установки" with a click on the menu bar and clicks `item` in it.
@@ -363,6 +366,33 @@ void TestTcpOperator::statusPanelsShowTheirWholeText()
         QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     };
     chooseFromMenu(m_main->OpenInputsFile1);
+}
+
+
+void TestTcpOperator::helpOpensTheClientsPage_data()
+{
+    QTest::addColumn<bool>("toolBar");  // the tool bar's "?" rather than "Помощь"
+    QTest::newRow("Помощь") << false;
+    QTest::newRow("?") << true;
+}
+
+void TestTcpOperator::helpOpensTheClientsPage()
+{
+    QFETCH(bool, toolBar);
+    m_settings = [&](TTCPSettingForm &form) {
+        QAbstractButton *help = toolBar ? static_cast<QAbstractButton *>(form.HelpToolButton) : form.HelpBtn;
+        QVERIFY(help->isVisible());
+        QTest::mouseClick(help, Qt::LeftButton);
+        auto *viewer = form.findChild<THelpViewer *>();
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->source(), QUrl(QStringLiteral("qrc:/help/tcp.html")));
+        QCOMPARE(viewer->documentTitle(), QStringLiteral("Клиент TCP/IP"));
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    };
+    chooseFromMenu(m_main->OpenInputsFile1);
+    // The page goes with the dialog.
+    QVERIFY(m_main->findChildren<THelpViewer *>().isEmpty());
 }
 
 QTEST_MAIN(TestTcpOperator)
