@@ -19,9 +19,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -66,6 +68,9 @@ private slots:
     void startThatCannotOpenAFileSaysWhich();
     void statusTextOfTheVariableUnderThePointerFits_data();
     void statusTextOfTheVariableUnderThePointerFits();
+    void fileDialogsStartInTheProjectsFolder_data();
+    void fileDialogsStartInTheProjectsFolder();
+    void realFileDialogStartsInTheProjectsFolder();
 
 private:
     TCRForm *newRoom();
@@ -79,6 +84,17 @@ private:
     static void click(TCRForm *room, QPoint pos);
     static void drag(TCRForm *room, QPoint from, QPoint to);
     static QPoint centreOf(const TBaseIndicator *instrument);
+    // Opens the room's menu with a click on its menu bar and clicks the item of that caption.
+    static void chooseFromRoomMenu(TCRForm *room, const QString &menuCaption, const QString &itemCaption);
+    // Opens the instrument's properties from its pop-up menu, clicks the
+    // page's tab and then `button` of the dialog; the dialog is cancelled.
+    void clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
+                           QPushButton *TIndicatorEditForm::*button);
+    // Saves the project under prj/ of the test's folder, as "save as" does.
+    QString saveProjectInItsFolder();
+    // Asks for the room's panel file, or for an instrument's picture or
+    // sound, as the row `dialog` says.
+    void askForAFile(TCRForm *room, const QString &dialog);
     QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
 };
 
@@ -619,6 +635,127 @@ void TestOperator::statusTextOfTheVariableUnderThePointerFits()
     QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
              qPrintable(QString::number(panel->contentsRect().width())));
     QVERIFY(panel->geometry().right() <= m_main->statusBar()->contentsRect().right());
+}
+
+
+void TestOperator::chooseFromRoomMenu(TCRForm *room, const QString &menuCaption, const QString &itemCaption)
+{
+    QMenuBar *bar = room->menuBar();
+    QMenu *menu = nullptr;
+    for (QAction *action : bar->actions())
+        if (action->text() == menuCaption)
+            menu = action->menu();
+    QVERIFY(menu);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    for (QAction *item : menu->actions())
+        if (item->text() == itemCaption) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+            return;
+        }
+    QFAIL(qPrintable(itemCaption));
+}
+
+void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
+                                     QPushButton *TIndicatorEditForm::*button)
+{
+    bool done = false;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            QTabBar *tabs = dialog->PageControl->tabBar();
+            const int tab = dialog->PageControl->indexOf(dialog->Sheets[page]);
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+            if (dialog->CurrentPage() == page)
+                QTest::mouseClick(dialog->*button, Qt::LeftButton);
+            dialog->reject();
+        });
+        const int result = dialog->exec();
+        done = true;
+        return result;
+    };
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(instrument));
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *properties = menu->actions().first();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(properties).center());
+    QTRY_VERIFY(done);
+}
+
+QString TestOperator::saveProjectInItsFolder()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("prj"));
+    if (!QDir().mkpath(folder))
+        return {};
+    m_dialogs->FileAnswers = {folder + QStringLiteral("/p.cp")};
+    m_main->SaveAs->trigger();
+    return m_project->ProjectFileName == folder + QStringLiteral("/p.cp") ? folder + QLatin1Char('/') : QString();
+}
+
+void TestOperator::askForAFile(TCRForm *room, const QString &dialog)
+{
+    if (dialog == QLatin1String("panel to open")) {
+        chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("&Открыть"));
+    } else if (dialog == QLatin1String("panel to save as")) {
+        chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("Сохранить &как..."));
+    } else if (dialog == QLatin1String("picture")) {
+        TBaseIndicator *led = place(room, 4, {40, 40});
+        QVERIFY(led);
+        clickInProperties(room, led, TIndicatorEditForm::PicturePage, &TIndicatorEditForm::OpenImageBtn);
+    } else {
+        TBaseIndicator *alarm = place(room, 10, {40, 40});
+        QVERIFY(alarm);
+        clickInProperties(room, alarm, TIndicatorEditForm::SoundPage, &TIndicatorEditForm::SpeedButton1);
+    }
+}
+
+void TestOperator::fileDialogsStartInTheProjectsFolder_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("saved");  // the project has a file of its own, else it is a new one at home
+    for (const char *dialog : {"panel to open", "panel to save as", "picture", "sound"}) {
+        QTest::addRow("%s, new project", dialog) << QString::fromLatin1(dialog) << false;
+        QTest::addRow("%s, saved project", dialog) << QString::fromLatin1(dialog) << true;
+    }
+}
+
+void TestOperator::fileDialogsStartInTheProjectsFolder()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, saved);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    const QString folder = saved ? saveProjectInItsFolder() : m_project->ProgramDir;
+    QVERIFY(!folder.isEmpty());
+    m_dialogs->FileDialogs.clear();
+
+    askForAFile(room, dialog);
+    QCOMPARE(m_dialogs->FileDialogs.size(), 1);
+    QCOMPARE(m_dialogs->FileDialogs[0].InitialDir, folder);
+}
+
+// The folder asked for is where the platform's own dialog opens.
+void TestOperator::realFileDialogStartsInTheProjectsFolder()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    const QString folder = saveProjectInItsFolder();
+    QVERIFY(!folder.isEmpty());
+    QString opened;
+    QTimer waiter;
+    connect(&waiter, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath() + QLatin1Char('/');
+            dialog->reject();
+        }
+    });
+    waiter.start(20);
+    TDialogs::install(nullptr);
+    chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("&Открыть"));
+    TDialogs::install(m_dialogs.get());
+    QCOMPARE(opened, folder);
 }
 
 QTEST_MAIN(TestOperator)
