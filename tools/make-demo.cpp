@@ -3,6 +3,7 @@
 // kind, linked to the variables of the demo plant (tools/simulator):
 //   outputs, in demo-out.dat: Насос, Клапан, Уставка, Амплитуда
 //   inputs, from demo-in.dat: Уровень, Температура, Синус, Шум, Перелив
+// both beside the project file, wherever it is opened.
 // Usage: tarvel-make-demo DIR  (writes DIR/demo.cp)
 
 #include "project/Exchange.h"
@@ -76,12 +77,14 @@ public:
         return instrument;
     }
 
-    // The plant's two files, in the plant's order of variables.
-    void Files(const QDir &dir)
+    // The plant's two files, in the plant's order of variables. Their names
+    // are relative, so they mean the folder the project is opened from on
+    // any machine, not the one it was made in.
+    void Files()
     {
         TExchange &exchange = m_project.Exchange();
-        exchange.InFiles = {{dir.absoluteFilePath(QStringLiteral("demo-in.dat")), numbers(TProject::InputKind, InputNames)}};
-        exchange.OutFiles = {{dir.absoluteFilePath(QStringLiteral("demo-out.dat")), numbers(TProject::OutputKind, OutputNames)}};
+        exchange.InFiles = {{QStringLiteral("demo-in.dat"), numbers(TProject::InputKind, InputNames)}};
+        exchange.OutFiles = {{QStringLiteral("demo-out.dat"), numbers(TProject::OutputKind, OutputNames)}};
     }
 
 private:
@@ -200,7 +203,7 @@ int main(int argc, char **argv)
     DemoBuilder demo(project);
     BuildTankRoom(demo);
     BuildHeaterRoom(demo);
-    demo.Files(dir);
+    demo.Files();
 
     const QString file = dir.absoluteFilePath(QStringLiteral("demo.cp"));
     const bool saved = project.SaveProjectTo(file);

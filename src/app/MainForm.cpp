@@ -544,13 +544,16 @@ QAction *TMainForm::addViewToggle(QMenu *menu, const QString &caption, QWidget *
     return item;
 }
 
+// The last panel runs to the window's edge, so the names of a variable's
+// files are read whole; the first keeps its width.
 void TMainForm::buildStatusBar()
 {
-    for (QLabel *&panel : m_statusPanels) {
+    for (QLabel *&panel : m_statusPanels)
         panel = new QLabel(this);
-        panel->setFixedWidth(StatusPanelWidth);
-        statusBar()->addWidget(panel);
-    }
+    m_statusPanels[0]->setFixedWidth(StatusPanelWidth);
+    m_statusPanels[1]->setMinimumWidth(StatusPanelWidth);
+    statusBar()->addWidget(m_statusPanels[0]);
+    statusBar()->addWidget(m_statusPanels[1], 1);
 }
 
 QString TMainForm::StatusText(int panel) const
@@ -920,8 +923,8 @@ void TMainForm::StartExcahge1Click()
     TExchange &exchange = m_project->Exchange();
     if (exchange.IsRunning())
         exchange.StopExchange();
-    else
-        exchange.StartExchange();
+    else if (!exchange.StartExchange() && !exchange.StartFailureMessage().isEmpty())
+        TDialogs::instance().ShowMessage(exchange.StartFailureMessage());
 }
 
 void TMainForm::exchangeStarted()

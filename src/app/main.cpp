@@ -116,6 +116,18 @@ int registration(const QCommandLineParser &parser)
     return 0;
 }
 
+// A file that keeps the exchange from starting is named on standard error,
+// and to the operator in the windows when there are any.
+void reportStartFailure(const TExchange &exchange, bool inWindows)
+{
+    const QString message = exchange.StartFailureMessage();
+    if (message.isEmpty())
+        return;
+    std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
+    if (inWindows)
+        TDialogs::instance().ShowMessage(message);
+}
+
 // Qt's PNG writer turns a quality of q into the compression level
 // (100 - q) * 9 / 91: 80 to 89 give level 1, the fastest that still
 // compresses (90 and above store the pixels as they are; the default is
@@ -134,7 +146,8 @@ int writeSnapshots(TProject &project, const QString &directory)
         if (room)
             room->Control1Click();
     TExchange &exchange = project.Exchange();
-    exchange.StartExchange();
+    if (!exchange.StartExchange())
+        reportStartFailure(exchange, false);
     exchange.ExchangeTimerTimer();
     exchange.DisplayTimerTimer();
     QCoreApplication::processEvents();
@@ -268,8 +281,8 @@ int main(int argc, char **argv)
         station.setProjectFileName(QString());
         return status;
     }
-    if (parser.isSet(RunOption) && opened)
-        station.Exchange().StartExchange();
+    if (parser.isSet(RunOption) && opened && !station.Exchange().StartExchange())
+        reportStartFailure(station.Exchange(), true);
     TTerminationSignals termination;
     QObject::connect(&termination, &TTerminationSignals::received, &app,
                      [&station] { QCoreApplication::exit(endOnSignal(station)); });

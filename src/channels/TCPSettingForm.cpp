@@ -6,6 +6,7 @@
 #include "project/Project.h"
 #include "project/Variables.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/HelpViewer.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ namespace {
 // The outer size is 520 x 409; this is what lies inside the frame.
 constexpr QSize ClientSize(512, 382);
 constexpr int IconRole = Qt::UserRole;
+constexpr int StatusPanelWidth = 100;
 
 QToolButton *addToolButton(QToolBar *bar, const QString &hint, const char *picture)
 {
@@ -73,10 +75,10 @@ TTCPSettingForm::TTCPSettingForm(TTCPChannel &channel, TProject &project, TGetSe
     ServerToolBtn = addToolButton(ToolBar1, QStringLiteral("Данные сервера"), "server-output");
     ToolBar1->addSeparator();
     ToolButton1 = addToolButton(ToolBar1, QStringLiteral("Связь"), "tcpip");
-    // Three buttons that have never had a command.
+    // Two buttons that have never had a command.
     addToolButton(ToolBar1, QString(), "send");
     addToolButton(ToolBar1, QString(), "exchange-files");
-    addToolButton(ToolBar1, QString(), "help");
+    HelpToolButton = addToolButton(ToolBar1, QString(), "help");
     layout->addWidget(ToolBar1);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -115,10 +117,15 @@ TTCPSettingForm::TTCPSettingForm(TTCPChannel &channel, TProject &project, TGetSe
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     const QString captions[3] = {QStringLiteral("Client"), QStringLiteral("Address"), QStringLiteral("Status")};
+    // The last panel runs to the dialog's edge: the state is read whole.
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(captions[i]);
-        m_panels[i]->setFixedWidth(100);
-        StatusBar1->addWidget(m_panels[i]);
+        const bool last = i == 2;
+        if (last)
+            m_panels[i]->setMinimumWidth(StatusPanelWidth);
+        else
+            m_panels[i]->setFixedWidth(StatusPanelWidth);
+        StatusBar1->addWidget(m_panels[i], last ? 1 : 0);
     }
     layout->addWidget(StatusBar1);
 
@@ -133,6 +140,8 @@ TTCPSettingForm::TTCPSettingForm(TTCPChannel &channel, TProject &project, TGetSe
     connect(DisConnect, &QPushButton::clicked, this, &TTCPSettingForm::DisConnectClick);
     connect(SendInfBtn, &QPushButton::clicked, this, &TTCPSettingForm::SendInfBtnClick);
     connect(GetServerVarBtn, &QPushButton::clicked, this, &TTCPSettingForm::GetServerVarBtnClick);
+    connect(HelpToolButton, &QToolButton::clicked, this, &TTCPSettingForm::HelpBtnClick);
+    connect(HelpBtn, &QPushButton::clicked, this, &TTCPSettingForm::HelpBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(VarListView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
@@ -292,6 +301,12 @@ void TTCPSettingForm::SendInfBtnClick()
 void TTCPSettingForm::GetServerVarBtnClick()
 {
     m_channel.NeedServerVariable();
+}
+
+void TTCPSettingForm::HelpBtnClick()
+{
+    // A window of the dialog's own, usable while the modal dialog is open.
+    THelpViewer::Show(QStringLiteral("tcp"), this);
 }
 
 void TTCPSettingForm::RefreshStatus()

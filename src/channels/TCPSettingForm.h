@@ -39,6 +39,7 @@ public:
     QToolButton *OutputToolButton = nullptr;
     QToolButton *ServerToolBtn = nullptr;
     QToolButton *ToolButton1 = nullptr;
+    QToolButton *HelpToolButton = nullptr;
     QTreeWidget *VarListView = nullptr;
     QSplitter *Splitter1 = nullptr;
     QComboBox *ServerVarComboBox = nullptr;
@@ -64,6 +65,8 @@ public:
     void SendInfBtnClick();
     void GetServerVarBtnClick();
     void VarListViewSelectItem(int row);
+    // "Помощь" and the tool bar's "?": the client's help page.
+    void HelpBtnClick();
     void ServerVarComboBoxChange(int index);
 
 private:

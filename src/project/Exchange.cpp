@@ -10,6 +10,7 @@
 #include "toolkit/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -41,12 +42,15 @@ const TFileDescription *DescriptionOf(const QList<TFileDescription> &files, cons
     return &files[qsizetype(k)];
 }
 
-bool OpenAll(const QList<TFileDescription> &files, QIODevice::OpenMode mode, THandles &handles)
+bool OpenAll(const QList<TFileDescription> &files, QIODevice::OpenMode mode, THandles &handles,
+             TExchange::TOpenFailure &failure)
 {
     for (const TFileDescription &file : files) {
         auto opened = std::make_unique<QFile>(file.FilePath);
-        if (!ExchangeFiles::OpenExisting(*opened, mode))
+        if (!ExchangeFiles::OpenExisting(*opened, mode, &failure.Reason)) {
+            failure.FilePath = file.FilePath;
             return false;
+        }
         const ExchangeFiles::TFileId id = ExchangeFiles::IdOf(*opened);
         handles.push_back({file.FilePath, std::move(opened), QFile::encodeName(file.FilePath), id});
     }
@@ -289,8 +293,9 @@ bool TExchange::FileStreamsInit()
 {
     THandles outputs;
     THandles inputs;
-    const bool opened =
-        OpenAll(OutFiles, QIODevice::ReadWrite, outputs) && OpenAll(InFiles, QIODevice::ReadOnly, inputs);
+    m_openFailure = {};
+    const bool opened = OpenAll(OutFiles, QIODevice::ReadWrite, outputs, m_openFailure)
+                        && OpenAll(InFiles, QIODevice::ReadOnly, inputs, m_openFailure);
     // On failure the files opened so far close with the local lists.
     OutHandles = opened ? std::move(outputs) : THandles();
     InHandles = opened ? std::move(inputs) : THandles();
@@ -303,8 +308,17 @@ void TExchange::FileStreamsFree()
     InHandles.clear();
 }
 
+QString TExchange::StartFailureMessage() const
+{
+    if (m_openFailure.FilePath.isEmpty())
+        return {};
+    return QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2")
+        .arg(QDir::toNativeSeparators(m_openFailure.FilePath), m_openFailure.Reason);
+}
+
 bool TExchange::FilesVarInit()
 {
+    m_openFailure = {};
     THandles outputs;
     THandles inputs;
     BindAll(OutFiles, outputs);

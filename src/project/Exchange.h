@@ -85,6 +85,17 @@ public:
     // at once for a person, rarely enough to cost the ticks next to nothing.
     static constexpr int ReplacementCheckInterval = 100;
 
+    // The file the last opening of the files could not open, and why in the
+    // system's words; empty after an opening that opened them all.
+    struct TOpenFailure
+    {
+        QString FilePath;
+        QString Reason;
+    };
+    // What the operator is told when a file kept the exchange from
+    // starting; empty when none did.
+    QString StartFailureMessage() const;
+
     bool FileStreamsInit();
     void FileStreamsFree();
     bool FilesVarInit();
@@ -126,6 +137,7 @@ private:
     void WriteOutputStreams(bool all);
 
     TProject &m_project;
+    TOpenFailure m_openFailure;
     std::function<void()> m_displayDemand;
     // The display timer runs for the demand alone, the exchange stopped.
     bool m_timerForDemand = false;

@@ -27,6 +27,13 @@ namespace {
 
 constexpr double LegacyValue = 0.5;
 
+// A folder, a FIFO or a device under an exchange file's name: the system
+// opens them well enough, we refuse them.
+QString NotRegularFile()
+{
+    return QStringLiteral("Not a regular file");
+}
+
 void ToFile(double value, char *bytes)
 {
     qToLittleEndian<quint64>(std::bit_cast<quint64>(value), bytes);
@@ -84,24 +91,37 @@ TFileId IdFromStatus(const struct stat &status)
     return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
-int OpenRegular(const QByteArray &name, int access)
+int OpenRegular(const QByteArray &name, int access, QString *reason)
 {
     // Looked at before opening, so that a device is not even opened: some
     // do something on open (a terminal, a tape).
     struct stat status;
-    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(name.constData(), &status) != 0) {
+        if (reason)
+            *reason = qt_error_string(errno);
         return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        if (reason)
+            *reason = NotRegularFile();
+        return -1;
+    }
     // The name may have gone to a FIFO since: O_NONBLOCK keeps the open from
     // waiting for a writer, and the opened file is looked at again.
     int fd;
     do
         fd = ::open(name.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        if (reason)
+            *reason = qt_error_string(errno);
         return -1;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0
         || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (reason)
+            *reason = S_ISREG(status.st_mode) ? qt_error_string(errno) : NotRegularFile();
         ::close(fd);
         return -1;
     }
@@ -111,24 +131,35 @@ int OpenRegular(const QByteArray &name, int access)
 } // namespace
 #endif
 
-bool OpenExisting(QFile &file, QIODevice::OpenMode mode)
+bool OpenExisting(QFile &file, QIODevice::OpenMode mode, QString *reason)
 {
     // Writers read as well: QFile adds Truncate to a bare WriteOnly, and the
     // old-style output file is looked at before it is emptied.
     if (mode & QIODevice::WriteOnly)
         mode |= QIODevice::ReadOnly;
 #ifdef Q_OS_UNIX
-    const int fd = OpenRegular(QFile::encodeName(file.fileName()), mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY);
+    const int fd =
+        OpenRegular(QFile::encodeName(file.fileName()), mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY, reason);
     if (fd < 0)
         return false;
     if (!file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (reason)
+            *reason = file.errorString();
         ::close(fd);
         return false;
     }
     return true;
 #else
-    return QFileInfo(file.fileName()).isFile()
-           && file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    if (!QFileInfo(file.fileName()).isFile()) {
+        if (reason)
+            *reason = QFileInfo::exists(file.fileName()) ? NotRegularFile() : qt_error_string(ENOENT);
+        return false;
+    }
+    if (file.open(mode | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
 #endif
 }
 
@@ -225,11 +256,8 @@ bool CreateEmpty(const QString &path, QString &reason)
         return false;
     }
     QFile existing(path);
-    if (!OpenExisting(existing, QIODevice::ReadWrite)) {
-        const int error = errno;
-        reason = QFileInfo(path).isFile() ? qt_error_string(error) : QStringLiteral("Not a regular file");
+    if (!OpenExisting(existing, QIODevice::ReadWrite, &reason))
         return false;
-    }
     if (!existing.resize(0)) {
         reason = existing.errorString();
         return false;

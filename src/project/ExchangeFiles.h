@@ -221,8 +221,8 @@ private:
 // file (opening a FIFO to read would wait for a writer, and the whole
 // station with it), so they fail as a missing file does. Callers pass
 // ReadOnly or ReadWrite and get the file unbuffered, so every tick sees the
-// disk.
-bool OpenExisting(QFile &file, QIODevice::OpenMode mode);
+// disk. On failure `reason`, when given, says why in the system's words.
+bool OpenExisting(QFile &file, QIODevice::OpenMode mode, QString *reason = nullptr);
 
 // Which file a name or an open handle reaches. A file deleted and written
 // anew, or written aside and renamed over the old one (how careful programs

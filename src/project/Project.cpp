@@ -86,6 +86,11 @@ QString TProject::InputNameOfSlot(const double *slot) const
     return {};
 }
 
+QString TProject::DialogFolder() const
+{
+    return ProjectFileName.isEmpty() ? ProgramDir : QFileInfo(ProjectFileName).absolutePath() + QLatin1Char('/');
+}
+
 // ---------------------------------------------------------------------------
 // The tree
 

@@ -94,6 +94,7 @@ public:
     bool ExchangeRunning() const override;
     int ArmedTool() const override { return m_armedTool; }
     QString InputNameOfSlot(const double *slot) const override;
+    QString DialogFolder() const override;
 
     // Rooms.
     TCRForm *CreateNewControlRoom(const QString &name);

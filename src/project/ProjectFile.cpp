@@ -212,13 +212,19 @@ bool IsExistingFile(const QString &name)
 }
 
 // A file the project names that is no longer where the project says is
-// looked for in the project file's own directory, under the same name.
+// looked for in the project file's own directory, under the same name. A
+// relative name means the project's own folder, wherever the station was
+// started: a project that travels with its exchange files names them so.
 QString Relocated(const QString &stored, const QString &projectFile)
 {
     const QString name = FileNamePart(stored);
-    if (IsExistingFile(stored) || name.isEmpty())
+    if (name.isEmpty())
         return stored;
-    return QDir(QFileInfo(projectFile).absolutePath()).filePath(name);
+    const QDir projectFolder(QFileInfo(projectFile).absolutePath());
+    const QString meant = QDir::isRelativePath(stored) ? projectFolder.filePath(stored) : stored;
+    if (IsExistingFile(meant))
+        return meant;
+    return projectFolder.filePath(name);
 }
 
 QStandardItem *LastEntry(const QStandardItemModel *list)

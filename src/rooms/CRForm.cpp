@@ -685,6 +685,7 @@ void TCRForm::pasteInstrument(bool atPointer)
 void TCRForm::Open1Click()
 {
     TFileDialogOptions options;
+    options.InitialDir = m_host.DialogFolder();
     options.Filter = QStringLiteral("Control Room|*.cr");
     const QString fileName = TDialogs::instance().OpenFileName(options);
     if (!fileName.isEmpty())
@@ -702,6 +703,7 @@ void TCRForm::Save1Click()
 void TCRForm::SaveFormClick()
 {
     TFileDialogOptions options;
+    options.InitialDir = m_host.DialogFolder();
     options.Filter = QStringLiteral("Cntrol Room|*.cr");
     options.DefaultExt = QStringLiteral("cr");
     options.OverwritePrompt = true;

@@ -1088,9 +1088,15 @@ void TIndicatorEditForm::ShowAxisCheckBoxClick()
     GradEdit->setValue(0);
 }
 
+QString TIndicatorEditForm::DialogFolder() const
+{
+    return m_host ? m_host->DialogFolder() : QString();
+}
+
 void TIndicatorEditForm::OpenImageBtnClick()
 {
     TFileDialogOptions options;
+    options.InitialDir = DialogFolder();
     options.Filter = PictureFilter();
     const QString fileName = TDialogs::instance().OpenFileName(options);
     if (!fileName.isEmpty()) {
@@ -1122,7 +1128,8 @@ void TIndicatorEditForm::SpeedButton1Click()
     TFileDialogOptions options;
     options.Filter = QStringLiteral("Звуковой файл widows|*.wav|Видео файл|*.avi|Все файлы|*.*");
     options.DefaultExt = QStringLiteral("wav");
-    options.InitialDir = m_work.SoundFile;
+    // At the sound chosen before, if any.
+    options.InitialDir = m_work.SoundFile.isEmpty() ? DialogFolder() : m_work.SoundFile;
     const QString fileName = TDialogs::instance().OpenFileName(options);
     if (!fileName.isEmpty())
         m_work.SoundFile = fileName;

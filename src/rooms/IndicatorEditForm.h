@@ -230,6 +230,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Where its file dialogs start when no file of their own tells.
+    QString DialogFolder() const;
     void buildControls();
     void buildHeaderSheet();
     void buildAxisSheet();

@@ -24,4 +24,8 @@ public:
     virtual int ArmedTool() const = 0;
     // The name of the input whose value slot that is; empty for any other slot.
     virtual QString InputNameOfSlot(const double *slot) const = 0;
+    // Where the file dialogs of a room and its instruments start (panel
+    // files, pictures, sounds): the project's folder, or the station's home
+    // while the project has no file.
+    virtual QString DialogFolder() const = 0;
 };

@@ -1,3 +1,4 @@
+#include "app/Translations.h"
 #include "channels/AutomationBus.h"
 #include "channels/GXServer.h"
 #include "instruments/IndicatorLabel.h"
@@ -17,7 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
+#include <cerrno>
 #include <memory>
 
 #include <signal.h>
@@ -76,12 +79,15 @@ private slots:
     void serviceFileRegistration();
     void busStartsTheStationForAClient();
     void secondStationRunsWithoutAutomation();
+    void startThatCannotOpenAFileSaysWhich_data();
+    void startThatCannotOpenAFileSaysWhich();
 
 private:
     // A station left running on `bus`, on Qt's offscreen platform.
-    std::unique_ptr<QProcess> startRunningStation(const TPrivateBus &bus);
+    std::unique_ptr<QProcess> startRunningStation(const TPrivateBus &bus, const QStringList &arguments = {});
     QString dataHome() const { return m_dir->filePath(QStringLiteral("data")); }
-    QString makeProject();
+    // Two rooms of a label each; `outputFile`, when given, is the only output file.
+    QString makeProject(const QString &outputFile = {});
     QString home() const { return m_dir->filePath(QStringLiteral("home")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -92,12 +98,14 @@ void TestCommandLine::init()
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
-QString TestCommandLine::makeProject()
+QString TestCommandLine::makeProject(const QString &outputFile)
 {
     TScopedScriptedDialogs dialogs;
     TProject project;
     project.ProgramDir = m_dir->path() + QLatin1Char('/');
     project.Exchange().CreateDefaultOutInFiles();
+    if (!outputFile.isEmpty())
+        project.Exchange().OutFiles = {{outputFile, {}}};
     for (const QString &name : {QStringLiteral("Панель 1"), QStringLiteral("Панель 2")}) {
         TCRForm *room = project.CreateNewControlRoom(name);
         auto label = std::make_unique<TIndicatorLabel>();
@@ -283,14 +291,14 @@ void TestCommandLine::serviceFileRegistration()
     }
 }
 
-std::unique_ptr<QProcess> TestCommandLine::startRunningStation(const TPrivateBus &bus)
+std::unique_ptr<QProcess> TestCommandLine::startRunningStation(const TPrivateBus &bus, const QStringList &arguments)
 {
     auto station = std::make_unique<QProcess>();
     QProcessEnvironment environment = bus.Environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TARVEL_HOME"), home());
     station->setProcessEnvironment(environment);
-    station->start(QStringLiteral(TARVEL_BINARY), QStringList());
+    station->start(QStringLiteral(TARVEL_BINARY), arguments);
     return station;
 }
 
@@ -359,6 +367,53 @@ void TestCommandLine::secondStationRunsWithoutAutomation()
         station->kill();
         QVERIFY(station->waitForFinished());
     }
+}
+
+
+void TestCommandLine::startThatCannotOpenAFileSaysWhich_data()
+{
+    QTest::addColumn<bool>("snapshot");
+    QTest::newRow("--run") << false;
+    QTest::newRow("--snapshot") << true;
+}
+
+void TestCommandLine::startThatCannotOpenAFileSaysWhich()
+{
+    QFETCH(bool, snapshot);
+    const QString project = makeProject(m_dir->filePath(QStringLiteral("no-such-folder/out.dat")));
+    QVERIFY(!project.isEmpty());
+    // The reader looks for a file that is not where the project says beside the project.
+    const QString output = m_dir->filePath(QStringLiteral("out.dat"));
+    // The system's reason in the words of the station, which speaks Russian.
+    QVERIFY(InstallQtTranslations(*qApp));
+    const QString reason = qt_error_string(ENOENT);
+    qDeleteAll(qApp->findChildren<QTranslator *>());
+    const QString said =
+        QStringLiteral("tarvel: Обмен не запущен: невозможно открыть файл обмена %1! %2\n").arg(output, reason);
+    if (snapshot) {
+        const TRun run =
+            runStation({QStringLiteral("--snapshot"), m_dir->filePath(QStringLiteral("shots")), project}, home());
+        QVERIFY2(run.Errors.contains(said), qPrintable(run.Errors));
+        return;
+    }
+    TPrivateBus bus;
+    QVERIFY(bus.IsUp());
+    const std::unique_ptr<QProcess> station = startRunningStation(bus, {QStringLiteral("--run"), project});
+    const auto end = qScopeGuard([&] {
+        station->kill();
+        station->waitForFinished();
+    });
+    QVERIFY(station->waitForStarted());
+    QString errors;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     errors += QString::fromLocal8Bit(station->readAllStandardError());
+                     return errors.contains(said);
+                 },
+                 30000),
+             qPrintable(errors));
+    // The operator is told in the windows as well, and the station waits there for the answer.
+    QVERIFY(!station->waitForFinished(300));
 }
 
 QTEST_MAIN(TestCommandLine)

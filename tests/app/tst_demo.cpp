@@ -14,6 +14,8 @@
 #include "rooms/CRForm.h"
 #include "rooms/InstrumentKinds.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStringEncoder>
 
 // The demo project of the tree, as a newcomer's first run opens it.
 class TestDemo : public TStationTest
@@ -36,6 +39,8 @@ private slots:
     void pumpKeyFillsTheTankThroughTheSimulator();
     void simulatorDrivesTheStationThroughAutomation();
     void pumpValueSentOverTcpFillsTheTank();
+    void noFileOfTheTreeNamesAFolderOfTheMachineItWasMadeOn_data();
+    void noFileOfTheTreeNamesAFolderOfTheMachineItWasMadeOn();
 
 private:
     bool openDemo();
@@ -268,6 +273,44 @@ void TestDemo::pumpValueSentOverTcpFillsTheTank()
     QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: Насос=1, Клапан=30, Уставка=")));
     QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > 52, 10000);
     QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+}
+
+void TestDemo::noFileOfTheTreeNamesAFolderOfTheMachineItWasMadeOn_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir source(QStringLiteral(TARVEL_SOURCE_DIR));
+    for (const char *folder : {"examples", "tests"}) {
+        QDirIterator files(source.filePath(QLatin1String(folder)), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QTest::newRow(qPrintable(source.relativeFilePath(file))) << file;
+        }
+    }
+}
+
+// The demo and the fixtures travel to other machines: a folder of the one
+// they were made on means nothing there, or worse, another file. Texts are
+// looked for as the station's files store them (single-byte, Windows-1251)
+// and as UTF-8 and UTF-16 would.
+void TestDemo::noFileOfTheTreeNamesAFolderOfTheMachineItWasMadeOn()
+{
+    QFETCH(QString, file);
+    QFile opened(file);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    const QByteArray bytes = opened.readAll();
+
+    QStringList folders = {QStringLiteral(TARVEL_SOURCE_DIR), QFileInfo(QStringLiteral(TARVEL_BINARY)).absolutePath()};
+    for (const char *top : {"home", "work", "tmp", "root", "usr"})
+        folders << QStringLiteral("/%1/").arg(QLatin1String(top));
+    for (const char *encoding : {"UTF-8", "UTF-16LE", "windows-1251"}) {
+        const auto form = [encoding](const QString &text) { return QByteArray(QStringEncoder(encoding).encode(text)); };
+        // Where every machine keeps its programs: the scripts' interpreter,
+        // an installed station.
+        const QByteArray looked = QByteArray(bytes).replace(form(QStringLiteral("/usr/bin/")), QByteArray());
+        for (const QString &folder : folders)
+            QVERIFY2(!looked.contains(form(folder)), qPrintable(folder));
+    }
 }
 
 QTEST_MAIN(TestDemo)

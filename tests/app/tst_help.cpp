@@ -84,7 +84,7 @@ void TestHelp::everyTopicHasItsPage_data()
     QTest::addColumn<QString>("page");
     QTest::newRow("contents") << QString() << "index.html";
     for (const char *topic : {"portlink", "lines_edit", "filelink", "header_tab", "axis_tab", "view_tab",
-                              "change_tab", "format_tab", "picture_tab", "sound_setup_tab", "writer_tab",
+                              "change_tab", "format_tab", "picture_tab", "sound_setup_tab", "writer_tab", "tcp",
                               "limit_tab"})
         QTest::newRow(topic) << QString::fromLatin1(topic) << QString::fromLatin1(topic) + QStringLiteral(".html");
 }

@@ -19,7 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,10 +34,14 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtEndian>
+
+#include <cerrno>
 
 // The station as an operator meets it: the main window on the screen, rooms
 // made and filled with the mouse, the exchange started with its button, and
@@ -67,6 +73,13 @@ private slots:
     void controlModeMovesNothing();
     void exitWithRoomsOpenLeavesNoWindow();
     void exitWhileRunningStopsTheExchange();
+    void startThatCannotOpenAFileSaysWhich_data();
+    void startThatCannotOpenAFileSaysWhich();
+    void statusTextOfTheVariableUnderThePointerFits_data();
+    void statusTextOfTheVariableUnderThePointerFits();
+    void fileDialogsStartInTheProjectsFolder_data();
+    void fileDialogsStartInTheProjectsFolder();
+    void realFileDialogStartsInTheProjectsFolder();
 
 private:
     TCRForm *newRoom();
@@ -87,6 +100,17 @@ private:
     QStringList propertiesCancelled(TCRForm *room);
     // A right click at `pos` of the room and item `item` of its pop-up menu.
     static void chooseFromPopup(TCRForm *room, QPoint pos, int item);
+    // Opens the room's menu with a click on its menu bar and clicks the item of that caption.
+    static void chooseFromRoomMenu(TCRForm *room, const QString &menuCaption, const QString &itemCaption);
+    // Opens the instrument's properties from its pop-up menu, clicks the
+    // page's tab and then `button` of the dialog; the dialog is cancelled.
+    void clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
+                           QPushButton *TIndicatorEditForm::*button);
+    // Saves the project under prj/ of the test's folder, as "save as" does.
+    QString saveProjectInItsFolder();
+    // Asks for the room's panel file, or for an instrument's picture or
+    // sound, as the row `dialog` says.
+    void askForAFile(TCRForm *room, const QString &dialog);
     QString outputFile() const { return m_project->ProgramDir + QStringLiteral("000.dat"); }
 };
 
@@ -899,6 +923,198 @@ void TestOperator::exitWhileRunningStopsTheExchange()
     QCOMPARE(m_project->RoomCount(), 0);
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible() || window->inherits("QMenu"), window->metaObject()->className());
+}
+
+
+void TestOperator::startThatCannotOpenAFileSaysWhich_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString missing = qt_error_string(ENOENT);
+    QTest::newRow("output in a folder that is not there") << true << "no-such-folder/out.dat" << missing;
+    QTest::newRow("input that is not there") << false << "absent.dat" << missing;
+    QTest::newRow("output that is a folder") << true << "folder.dat" << "Not a regular file";
+}
+
+void TestOperator::startThatCannotOpenAFileSaysWhich()
+{
+    QFETCH(bool, output);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    QVERIFY(place(room, 3, {40, 40}));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
+    const QString path = m_dir->filePath(name);
+    (output ? m_exchange->OutFiles : m_exchange->InFiles).append({path, {0}});
+    const int height = m_main->height();
+    m_dialogs->History.clear();
+
+    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
+             QStringList(QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2").arg(path, reason)));
+    // It did not start: the rooms stay in edit mode, the window as it was.
+    QVERIFY(!m_exchange->IsRunning());
+    QVERIFY(!room->Controlling);
+    QVERIFY(m_main->RunBtn->isEnabled());
+    QCOMPARE(m_main->height(), height);
+}
+
+
+void TestOperator::statusTextOfTheVariableUnderThePointerFits_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("outputs");
+    QTest::addColumn<QString>("text");  // <home>: the station's home folder
+    QTest::newRow("an output: its files' names") << 3 << true << "Файлы Выхода: 000.dat; ";
+    QTest::newRow("an input: its files' full names") << 2 << false << "Файл Входа:<home>000.dat; ";
+}
+
+void TestOperator::statusTextOfTheVariableUnderThePointerFits()
+{
+    QFETCH(int, tag);
+    QFETCH(bool, outputs);
+    QFETCH(QString, text);
+    text.replace(QStringLiteral("<home>"), m_project->ProgramDir);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    QVERIFY(place(room, tag, {40, 40}));
+    m_main->activateWindow();
+
+    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    QCOMPARE(m_main->StatusText(1), text);
+    QLabel *panel = nullptr;
+    for (QLabel *label : m_main->statusBar()->findChildren<QLabel *>())
+        if (label->text() == text)
+            panel = label;
+    QVERIFY(panel && panel->isVisible());
+    // The whole text is on the screen, in the font it is drawn with.
+    QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
+             qPrintable(QString::number(panel->contentsRect().width())));
+    QVERIFY(panel->geometry().right() <= m_main->statusBar()->contentsRect().right());
+}
+
+
+void TestOperator::chooseFromRoomMenu(TCRForm *room, const QString &menuCaption, const QString &itemCaption)
+{
+    QMenuBar *bar = room->menuBar();
+    QMenu *menu = nullptr;
+    for (QAction *action : bar->actions())
+        if (action->text() == menuCaption)
+            menu = action->menu();
+    QVERIFY(menu);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    for (QAction *item : menu->actions())
+        if (item->text() == itemCaption) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+            return;
+        }
+    QFAIL(qPrintable(itemCaption));
+}
+
+void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
+                                     QPushButton *TIndicatorEditForm::*button)
+{
+    bool done = false;
+    m_dialogs->ExecHandler = [&](QDialog &shown) {
+        auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            QTabBar *tabs = dialog->PageControl->tabBar();
+            const int tab = dialog->PageControl->indexOf(dialog->Sheets[page]);
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+            if (dialog->CurrentPage() == page)
+                QTest::mouseClick(dialog->*button, Qt::LeftButton);
+            dialog->reject();
+        });
+        const int result = dialog->exec();
+        done = true;
+        return result;
+    };
+    QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(instrument));
+    QMenu *menu = room->PopupMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QAction *properties = menu->actions().first();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(properties).center());
+    QTRY_VERIFY(done);
+}
+
+QString TestOperator::saveProjectInItsFolder()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("prj"));
+    if (!QDir().mkpath(folder))
+        return {};
+    m_dialogs->FileAnswers = {folder + QStringLiteral("/p.cp")};
+    m_main->SaveAs->trigger();
+    return m_project->ProjectFileName == folder + QStringLiteral("/p.cp") ? folder + QLatin1Char('/') : QString();
+}
+
+void TestOperator::askForAFile(TCRForm *room, const QString &dialog)
+{
+    if (dialog == QLatin1String("panel to open")) {
+        chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("&Открыть"));
+    } else if (dialog == QLatin1String("panel to save as")) {
+        chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("Сохранить &как..."));
+    } else if (dialog == QLatin1String("picture")) {
+        TBaseIndicator *led = place(room, 4, {40, 40});
+        QVERIFY(led);
+        clickInProperties(room, led, TIndicatorEditForm::PicturePage, &TIndicatorEditForm::OpenImageBtn);
+    } else {
+        TBaseIndicator *alarm = place(room, 10, {40, 40});
+        QVERIFY(alarm);
+        clickInProperties(room, alarm, TIndicatorEditForm::SoundPage, &TIndicatorEditForm::SpeedButton1);
+    }
+}
+
+void TestOperator::fileDialogsStartInTheProjectsFolder_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("saved");  // the project has a file of its own, else it is a new one at home
+    for (const char *dialog : {"panel to open", "panel to save as", "picture", "sound"}) {
+        QTest::addRow("%s, new project", dialog) << QString::fromLatin1(dialog) << false;
+        QTest::addRow("%s, saved project", dialog) << QString::fromLatin1(dialog) << true;
+    }
+}
+
+void TestOperator::fileDialogsStartInTheProjectsFolder()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, saved);
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    const QString folder = saved ? saveProjectInItsFolder() : m_project->ProgramDir;
+    QVERIFY(!folder.isEmpty());
+    m_dialogs->FileDialogs.clear();
+
+    askForAFile(room, dialog);
+    QCOMPARE(m_dialogs->FileDialogs.size(), 1);
+    QCOMPARE(m_dialogs->FileDialogs[0].InitialDir, folder);
+}
+
+// The folder asked for is where the platform's own dialog opens.
+void TestOperator::realFileDialogStartsInTheProjectsFolder()
+{
+    TCRForm *room = newRoom();
+    QVERIFY(room);
+    const QString folder = saveProjectInItsFolder();
+    QVERIFY(!folder.isEmpty());
+    QString opened;
+    QTimer waiter;
+    connect(&waiter, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath() + QLatin1Char('/');
+            dialog->reject();
+        }
+    });
+    waiter.start(20);
+    TDialogs::install(nullptr);
+    chooseFromRoomMenu(room, QStringLiteral("&Файл"), QStringLiteral("&Открыть"));
+    TDialogs::install(m_dialogs.get());
+    QCOMPARE(opened, folder);
 }
 
 QTEST_MAIN(TestOperator)

@@ -3,8 +3,10 @@
 #include "channels/GetServerVar.h"
 #include "channels/TCPClient.h"
 #include "channels/TCPSettingForm.h"
+#include "toolkit/HelpViewer.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +36,9 @@ private slots:
     void chooserButtonsFollowTheLists();
     void connectBox_data();
     void connectBox();
+    void statusPanelsShowTheirWholeText();
+    void helpOpensTheClientsPage_data();
+    void helpOpensTheClientsPage();
 
 private:
     // Opens the menu "&Установки" with a click on the menu bar and clicks `item` in it.
@@ -335,6 +340,59 @@ void TestTcpOperator::connectBox()
         QVERIFY(m_server->WaitForPeer());
     else
         QCOMPARE(m_main->Channel().GXClientSocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+
+void TestTcpOperator::statusPanelsShowTheirWholeText()
+{
+    m_dialogs->InputAnswers = {TTCPChannel::DefaultAddress()};
+    m_settings = [&](TTCPSettingForm &form) {
+        QTest::mouseClick(form.ConnectBitBtn, Qt::LeftButton);
+        QVERIFY(m_server->WaitForPeer());
+        const QList<QLabel *> panels = form.StatusBar1->findChildren<QLabel *>();
+        QCOMPARE(panels.size(), 3);
+        QCOMPARE(panels[2]->text(), QStringLiteral("Сервер ждет данных"));
+        for (int i = 0; i < 3; ++i) {
+            QLabel *panel = panels[i];
+            QVERIFY(panel->isVisible());
+            // Every text whole, in the font it is drawn with.
+            QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+                     qPrintable(panel->text()));
+        }
+        // The first two keep their widths; the last runs to the dialog's edge.
+        QCOMPARE(panels[0]->width(), 100);
+        QCOMPARE(panels[1]->width(), 100);
+        QVERIFY(panels[2]->geometry().right() >= form.StatusBar1->contentsRect().right() - 20);
+        QTest::mouseClick(form.OKBtn, Qt::LeftButton);
+    };
+    chooseFromMenu(m_main->OpenInputsFile1);
+}
+
+
+void TestTcpOperator::helpOpensTheClientsPage_data()
+{
+    QTest::addColumn<bool>("toolBar");  // the tool bar's "?" rather than "Помощь"
+    QTest::newRow("Помощь") << false;
+    QTest::newRow("?") << true;
+}
+
+void TestTcpOperator::helpOpensTheClientsPage()
+{
+    QFETCH(bool, toolBar);
+    m_settings = [&](TTCPSettingForm &form) {
+        QAbstractButton *help = toolBar ? static_cast<QAbstractButton *>(form.HelpToolButton) : form.HelpBtn;
+        QVERIFY(help->isVisible());
+        QTest::mouseClick(help, Qt::LeftButton);
+        auto *viewer = form.findChild<THelpViewer *>();
+        QVERIFY(viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->source(), QUrl(QStringLiteral("qrc:/help/tcp.html")));
+        QCOMPARE(viewer->documentTitle(), QStringLiteral("Клиент TCP/IP"));
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    };
+    chooseFromMenu(m_main->OpenInputsFile1);
+    // The page goes with the dialog.
+    QVERIFY(m_main->findChildren<THelpViewer *>().isEmpty());
 }
 
 QTEST_MAIN(TestTcpOperator)

@@ -40,6 +40,7 @@
 #include <QSet>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
@@ -50,9 +51,11 @@
 
 namespace {
 
-// The exchange files named by the seed projects. A fixed folder keeps the
-// stored paths, and so the seeds, the same from run to run.
-const QString SeedHome = QStringLiteral("/tmp/tarvel-fuzz-seeds/");
+// Where the seed projects' station writes its files (ends in '/'). The
+// seeds store the names of the exchange files in it without the folder, as
+// a project that travels with its files does, so they are the same from run
+// to run and name no folder of the machine that made them.
+QString SeedHome;
 
 QDir CorpusRoot;
 int Written = 0;
@@ -136,9 +139,18 @@ QByteArray Saved(TProject &project)
     for (const QPointer<TCRForm> &room : project.Rooms)
         if (room && !room->Controlling)
             room->Control1Click();
+    TExchange &exchange = project.Exchange();
+    const QList<TFileDescription> inFiles = exchange.InFiles;
+    const QList<TFileDescription> outFiles = exchange.OutFiles;
+    for (QList<TFileDescription> *files : {&exchange.InFiles, &exchange.OutFiles})
+        for (TFileDescription &file : *files)
+            if (file.FilePath.startsWith(SeedHome))
+                file.FilePath.remove(0, SeedHome.size());
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     project.SaveProject(buffer);
+    exchange.InFiles = inFiles;
+    exchange.OutFiles = outFiles;
     return buffer.data();
 }
 
@@ -555,8 +567,12 @@ int main(int argc, char **argv)
     }
     Fuzz::Start();
     CorpusRoot = QDir(QString::fromLocal8Bit(argv[1]));
-    QDir(SeedHome).removeRecursively();
-    QDir().mkpath(SeedHome);
+    const QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "make_seeds: no temporary folder\n");
+        return 1;
+    }
+    SeedHome = home.path() + QLatin1Char('/');
     {
         TProject project;
         ProjectSeeds(project);
@@ -569,7 +585,6 @@ int main(int argc, char **argv)
     }
     TcpSeeds();
     WriteDictionary(QString::fromLocal8Bit(argv[2]));
-    QDir(SeedHome).removeRecursively();
     Fuzz::Stop();
     std::printf("make_seeds: %d seeds in %s, dictionary %s\n", Written, argv[1], argv[2]);
     return 0;

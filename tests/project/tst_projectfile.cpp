@@ -198,6 +198,8 @@ private slots:
     void linksToMissingInstruments_data();
     void linksToMissingInstruments();
     void missingExchangeFilesAreLookedForBesideTheProject();
+    void relativeExchangeFileNamesMeanTheProjectsFolder_data();
+    void relativeExchangeFileNamesMeanTheProjectsFolder();
     void openingAMissingFile();
     void newProjectClick_data();
     void newProjectClick();
@@ -970,6 +972,39 @@ void TestProjectFile::missingExchangeFilesAreLookedForBesideTheProject()
     QVERIFY(!QFileInfo::exists(path("prj/a.dat")));
     QCOMPARE(m_exchange->LegacyInFile, path("prj/legacy.dat"));
     QCOMPARE(m_exchange->LegacyOutFile, QString());
+}
+
+void TestProjectFile::relativeExchangeFileNamesMeanTheProjectsFolder_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");  // under the test's folder
+    // The station is started from "elsewhere", which has files of the same names too.
+    QTest::newRow("a bare name") << "a.dat" << "prj/a.dat";
+    QTest::newRow("a name in a folder of the project's") << "sub/b.dat" << "prj/sub/b.dat";
+    QTest::newRow("not there: beside the project") << "sub/gone.dat" << "prj/gone.dat";
+}
+
+void TestProjectFile::relativeExchangeFileNamesMeanTheProjectsFolder()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    for (const char *folder : {"prj/sub", "elsewhere/sub"})
+        QVERIFY(QDir(m_dir->path()).mkpath(QLatin1String(folder)));
+    for (const char *file : {"prj/a.dat", "prj/sub/b.dat", "elsewhere/a.dat", "elsewhere/sub/b.dat",
+                             "elsewhere/sub/gone.dat"})
+        QVERIFY(writeAll(path(QLatin1String(file)), QByteArray()));
+    const QString project = path("prj/p.cp");
+    m_exchange->InFiles = {{stored, {0}}};
+    m_exchange->OutFiles = {{stored, {1}}};
+    QVERIFY(m_project->SaveProjectTo(project));
+
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path("elsewhere")));
+    const bool opened = m_project->OpenPrjFile(project);
+    QDir::setCurrent(started);
+    QVERIFY(opened);
+    QCOMPARE(m_exchange->InFiles, QList<TFileDescription>({{path(read), {0}}}));
+    QCOMPARE(m_exchange->OutFiles, QList<TFileDescription>({{path(read), {1}}}));
 }
 
 void TestProjectFile::openingAMissingFile()
