@@ -82,7 +82,8 @@ void TTCPChannel::NeedServerVariable()
 {
     send(TcpMessages::Command(TcpMessages::NeedServerVariable));
     Client.State = 2;
-    m_list.clear();
+    m_listSize = 0;
+    m_cutShort.clear();
     // What waits already is the start of the list; no read event may come
     // for it when the buffer is full.
     if (GXClientSocket->bytesAvailable() > 0)
@@ -141,13 +142,24 @@ void TTCPChannel::UpdateTCPClient()
 
 void TTCPChannel::TakeServerVariables(QIODevice &from)
 {
-    const QByteArray piece = from.readAll();
+    // Beyond the longest list the bytes are taken and dropped unread, so
+    // that a server that floods holds up neither itself nor us.
+    const QByteArray piece = from.read(MaxListBytes - m_listSize);
+    from.skip(from.bytesAvailable());
     if (piece.isEmpty())
         return;
-    // Beyond the longest list the bytes are taken and dropped, so that the
-    // server is not held up.
-    m_list.append(piece.first(std::min(piece.size(), MaxListBytes - m_list.size())));
-    ServerVariables = TcpMessages::Records(m_list);
+    // The records the earlier bytes completed stay as they are; only the
+    // one they left cut short is made again, with the bytes that follow it.
+    const qsizetype complete = m_listSize / TVariableRecord::Size;
+    m_listSize += piece.size();
+    const QByteArray fresh = m_cutShort + piece;
+    if (ServerVariables.size() > complete)
+        ServerVariables.resize(complete);
+    const qsizetype count = TcpMessages::RecordCount(m_listSize);
+    for (qsizetype i = complete; i < count; ++i)
+        ServerVariables.append(TVariableRecord::FromBytes(fresh.sliced((i - complete) * TVariableRecord::Size)));
+    m_parsedRecords += count - complete;
+    m_cutShort = fresh.sliced(fresh.size() - m_listSize % TVariableRecord::Size);
     emit serverVariablesChanged();
 }
 

@@ -93,6 +93,10 @@ public:
     // The read event's work in State 2: takes every byte `from` has and
     // makes ServerVariables of all that came since the list was asked for.
     void TakeServerVariables(QIODevice &from);
+    // How many records the gathering has made since the channel was made:
+    // each read makes the records its bytes complete, and once more the
+    // one they leave cut short.
+    qint64 ParsedRecords() const { return m_parsedRecords; }
 
 signals:
     void serverVariablesChanged();
@@ -108,6 +112,9 @@ private:
 
     TProject &m_project;
     quint16 m_port = 0;
-    // The bytes of the variable list since it was asked for.
-    QByteArray m_list;
+    // How many bytes of the variable list came since it was asked for, and
+    // the last of them that make no whole record yet.
+    qsizetype m_listSize = 0;
+    QByteArray m_cutShort;
+    qint64 m_parsedRecords = 0;
 };

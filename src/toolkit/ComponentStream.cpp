@@ -1012,7 +1012,9 @@ private:
                 throw EStreamError(
                     QStringLiteral("Property %1 is read-only").arg(QString::fromLatin1(path)));
             const QVariant value = readValue(*found, path);
-            checkMeasure(*target, segments.at(i), value, path);
+            // The bounds belong to the property found, not to the spelling
+            // in the file: "WIDTH" is Width.
+            checkMeasure(*target, found->Name, value, path);
             apply(*target, property, value, path);
         }
     }

@@ -34,6 +34,7 @@ private slots:
     void listCutShortKeepsTheBytesThatCame_data();
     void listCutShortKeepsTheBytesThatCame();
     void listSplitOverReadsIsTakenWhole();
+    void floodWhileWaitingCostsOnlyTheNewBytes();
     void dataOutsideStateTwoStaysInTheSocket();
     void subscriptionSendsTheChosenNumbers();
     void noSubscriptionWithoutAChoice();
@@ -237,6 +238,38 @@ void TestTcpClient::listSplitOverReadsIsTakenWhole()
     m_server->Send(ServerRecord("D", "", 0));
     QTRY_COMPARE(m_channel->ServerVariables.size(), 1);
     QCOMPARE(m_channel->ServerVariables[0].Name(), QStringLiteral("D"));
+}
+
+// A server that sends the longest list and then floods on: each read makes
+// only the records its own bytes bring, and once the list is full what
+// comes is dropped unparsed. The work over the whole flood is the list's
+// records and at most one record cut short per read event.
+void TestTcpClient::floodWhileWaitingCostsOnlyTheNewBytes()
+{
+    connectToServer();
+    m_channel->NeedServerVariable();
+    QVERIFY(m_server->WaitForBytes(26));
+    QSignalSpy reads(m_channel->GXClientSocket, &QIODevice::readyRead);
+    QByteArray list;
+    for (qsizetype i = 0; i < TTCPChannel::MaxServerVariables; ++i)
+        list += ServerRecord("V" + QByteArray::number(i), "", 1);
+    const QByteArray flood(4 * 1024 * 1024, '\x5A');
+    // Pieces whose ends fall inside records, as TCP cuts them.
+    for (qsizetype at = 0; at < list.size(); at += 100000)
+        m_server->Send(list.mid(at, 100000));
+    m_server->Send(flood);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->Peer->bytesToWrite() == 0
+                                 && m_channel->GXClientSocket->bytesAvailable() == 0
+                                 && m_channel->ParsedRecords() >= TTCPChannel::MaxServerVariables,
+                             20000);
+    QTest::qWait(50);
+    QCOMPARE(m_channel->ServerVariables.size(), TTCPChannel::MaxServerVariables);
+    QCOMPARE(m_channel->ServerVariables.first().Name(), QStringLiteral("V0"));
+    QCOMPARE(m_channel->ServerVariables.last().Name(),
+             QStringLiteral("V%1").arg(TTCPChannel::MaxServerVariables - 1));
+    QVERIFY(reads.size() > 1);
+    QVERIFY2(m_channel->ParsedRecords() <= TTCPChannel::MaxServerVariables + reads.size(),
+             qPrintable(QStringLiteral("%1 records made in %2 reads").arg(m_channel->ParsedRecords()).arg(reads.size())));
 }
 
 void TestTcpClient::dataOutsideStateTwoStaysInTheSocket()

@@ -10,6 +10,7 @@
 #include "AutomationCalls.h"
 #include "ExchangeCase.h"
 #include "FuzzSupport.h"
+#include "TcpScript.h"
 
 #include "channels/VariableRecord.h"
 
@@ -543,20 +544,74 @@ void WriteDictionary(const QString &path)
 
 } // namespace
 
-// Variable lists as the client writes its records (the output
-// descriptions), after the byte that sets the size of the pieces they come in.
+// Scripts of the TCP/IP client's harness: the operator's usual road through
+// the settings dialog against the loopback server, the same steps on the
+// client alone, a list fed in pieces, and servers that misbehave.
 void TcpSeeds()
 {
+    using namespace TcpScript;
     const QByteArray described = TcpMessages::OutputDescriptions(
         {QStringLiteral("Pressure"), QStringLiteral("Клапан"), QString(250, QLatin1Char('n'))});
-    Write("tcp_records", QStringLiteral("whole-list.bin"), QByteArray(1, '\xff') + described);
-    Write("tcp_records", QStringLiteral("cut-short-in-small-pieces.bin"),
-          QByteArray(1, '\0') + described.first(2 * TVariableRecord::Size + 200));
     QByteArray claims = described.first(TVariableRecord::Size);
     claims[0] = char(255);
     claims[TVariableRecord::StatusOffset] = char(255);
     claims[TVariableRecord::KindOffset] = char(7);
-    Write("tcp_records", QStringLiteral("lengths-past-the-fields.bin"), QByteArray(1, '\x20') + claims + claims);
+    const auto sized = &TScriptWriter::Sized;
+    const auto numbers = &TScriptWriter::Numbers;
+    const QByteArray zero(1, '\0');
+
+    Write("tcp_client", QStringLiteral("operator-road.bin"),
+          TScriptWriter()
+              .Form(ConnectButton, "\x01")
+              .Form(GetListButton)
+              .Step(ServerSends, sized(described))
+              .Form(Choose, zero)
+              .Form(SelectRow, "\x01")
+              .Form(ChooseServerVariable, "\x02")
+              .Form(SelectRow, "\x01")
+              .Form(ChooseServerVariable, zero)
+              .Form(ShowOutputs)
+              .Form(Choose, zero)
+              .Form(SendButton)
+              .Step(SendValues, "\x80")
+              .Form(ShowInputs)
+              .Bytes());
+    Write("tcp_client", QStringLiteral("client-road.bin"),
+          TScriptWriter()
+              .Step(Connect, zero)
+              .Step(NeedList)
+              .Step(ServerSends, sized(described.first(400)))
+              .Step(ServerSends, sized(described.sliced(400)))
+              .Step(Subscribe, numbers({2, 0}))
+              .Step(Assign, "\x02\x03")
+              .Step(Unassign, "\x03")
+              .Step(Publish, numbers({2, 0, -1}))
+              .Step(Describe)
+              .Step(Ready)
+              .Step(SendValues, "\x10")
+              .Step(Disconnect)
+              .Step(SendValues, "\x20")
+              .Bytes());
+    Write("tcp_client", QStringLiteral("list-in-pieces.bin"),
+          TScriptWriter()
+              .Step(NeedList)
+              .Step(Feed, sized(described.first(2 * TVariableRecord::Size + 200)) + '\0')
+              .Step(Feed, sized(claims + claims) + '\x20')
+              .Step(Subscribe, numbers({3, 1, 9}))
+              .Bytes());
+    Write("tcp_client", QStringLiteral("early-bytes-and-a-closing-server.bin"),
+          TScriptWriter()
+              .Step(Connect, zero)
+              .Step(ServerSends, sized(described.first(300)))
+              .Step(NeedList)
+              .Step(ServerCloses, zero)
+              .Step(Describe)
+              .Step(Connect, zero)
+              .Step(ServerCloses, "\x01")
+              .Step(NeedList)
+              .Bytes());
+    Write("tcp_client", QStringLiteral("nobody-listens.bin"),
+          TScriptWriter().Step(Connect, "\x01").Step(NeedList).Step(Connect, "\x02").Step(Ready).Bytes());
 }
 
 int main(int argc, char **argv)

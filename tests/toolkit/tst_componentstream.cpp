@@ -311,6 +311,8 @@ private slots:
 
     void readErrors_data();
     void readErrors();
+    void boundsHoldInAnyLetterCase_data();
+    void boundsHoldInAnyLetterCase();
     void everyTruncationFails_data();
     void everyTruncationFails();
 
@@ -985,6 +987,47 @@ void TestComponentStream::readErrors()
         QFAIL("read without an error");
     } catch (const EStreamError &error) {
         QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(counted.Alive(), 0);
+}
+
+// Names are found whatever their letter case, and so are their bounds: a
+// name spelt otherwise must not carry a size past them.
+void TestComponentStream::boundsHoldInAnyLetterCase_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qint32>("value");
+    const qint32 pastExtent = StoredGeometry::MaxExtent + 1;
+    const qint32 pastPosition = StoredGeometry::MaxPosition + 1;
+    const qint32 pastFont = StoredGeometry::MaxFontHeight + 1;
+    QTest::newRow("WIDTH") << QByteArray("WIDTH") << pastExtent;
+    QTest::newRow("width") << QByteArray("width") << pastExtent;
+    QTest::newRow("wIdTh") << QByteArray("wIdTh") << pastExtent;
+    QTest::newRow("WIDTH of two thousand million") << QByteArray("WIDTH") << qint32(2000000000);
+    QTest::newRow("HEIGHT") << QByteArray("HEIGHT") << pastExtent;
+    QTest::newRow("height") << QByteArray("height") << pastExtent;
+    QTest::newRow("LEFT") << QByteArray("LEFT") << pastPosition;
+    QTest::newRow("left below") << QByteArray("left") << qint32(StoredGeometry::MinPosition - 1);
+    QTest::newRow("TOP") << QByteArray("TOP") << pastPosition;
+    QTest::newRow("Font.HEIGHT") << QByteArray("Font.HEIGHT") << pastFont;
+    QTest::newRow("font.height") << QByteArray("font.height") << -pastFont;
+    QTest::newRow("FONT.hEiGhT") << QByteArray("FONT.hEiGhT") << pastFont;
+    QTest::newRow("LabelFont.HEIGHT") << QByteArray("LabelFont.HEIGHT") << pastFont;
+    QTest::newRow("Font.SIZE") << QByteArray("Font.SIZE") << qint32(StoredGeometry::MaxFontHeight);
+    QTest::newRow("labelfont.size") << QByteArray("labelfont.size") << qint32(StoredGeometry::MaxFontHeight);
+}
+
+void TestComponentStream::boundsHoldInAnyLetterCase()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(qint32, value);
+    const QByteArray bytes = stream("TIndicatorLabel", entry(path, '\x04' + le32(quint32(value))));
+    TCountedClasses counted;
+    try {
+        ComponentStream::ComponentFromBytesAs<TBaseIndicator>(bytes, counted.Classes());
+        QFAIL("read without an error");
+    } catch (const EStreamError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Invalid value for property ") + QString::fromLatin1(path));
     }
     QCOMPARE(counted.Alive(), 0);
 }
