@@ -63,11 +63,11 @@ bool TTCPChannel::Connect(const QString &address)
     if (GXClientSocket->state() != QAbstractSocket::UnconnectedState)
         GXClientSocket->abort();
     Client.Address = address;
-    Client.State = 1;
+    Client.State = TTCPState::ConnectionOpened;
     GXClientSocket->connectToHost(address, Port());
     if (GXClientSocket->state() == QAbstractSocket::UnconnectedState) {
         GXClientSocket->abort();
-        Client.State = 0;
+        Client.State = TTCPState::NoConnection;
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ void TTCPChannel::Disconnect()
 void TTCPChannel::NeedServerVariable()
 {
     send(TcpMessages::Command(TcpMessages::NeedServerVariable));
-    Client.State = 2;
+    Client.State = TTCPState::WaitingForList;
     m_listSize = 0;
     m_cutShort.clear();
     // What waits already is the start of the list; no read event may come
@@ -100,7 +100,7 @@ void TTCPChannel::Subscribe(const QList<qint32> &selection)
     if (selection.isEmpty())
         return;
     send(TcpMessages::Subscription(selection));
-    Client.State = 4;
+    Client.State = TTCPState::Ready;
 }
 
 void TTCPChannel::AssignReceived(int received, int input)
@@ -124,13 +124,13 @@ void TTCPChannel::SendOutputDescriptions()
         names.append(entry ? Variables::Name(entry) : QString());
     }
     send(TcpMessages::OutputDescriptions(names));
-    Client.State = 3;
+    Client.State = TTCPState::OutputsDescribed;
 }
 
 void TTCPChannel::ReadyToStart()
 {
     send(TcpMessages::Command(TcpMessages::ReadyToStart));
-    Client.State = 4;
+    Client.State = TTCPState::Ready;
 }
 
 void TTCPChannel::UpdateTCPClient()
@@ -165,7 +165,7 @@ void TTCPChannel::TakeServerVariables(QIODevice &from)
 
 void TTCPChannel::GXClientSocketRead()
 {
-    if (Client.State == 2)
+    if (Client.State == TTCPState::WaitingForList)
         TakeServerVariables(*GXClientSocket);
 }
 
@@ -176,7 +176,7 @@ void TTCPChannel::GXClientSocketError(QAbstractSocket::SocketError error)
         // The name is resolved in the background; it fails as an address
         // that cannot be opened at all.
         GXClientSocket->abort();
-        Client.State = 0;
+        Client.State = TTCPState::NoConnection;
         emit connectFailed();
         break;
     case QAbstractSocket::RemoteHostClosedError:

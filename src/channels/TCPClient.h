@@ -14,15 +14,24 @@ class QIODevice;
 class QTcpSocket;
 class TProject;
 
+// Where the client stands with its server; the numbers are those the
+// settings dialog and the help speak of.
+enum class TTCPState : quint8 {
+    NoConnection = 0,
+    ConnectionOpened = 1,
+    WaitingForList = 2,
+    OutputsDescribed = 3,
+    // The subscription sent, or the client ready.
+    Ready = 4,
+};
+
 // What the client knows of its server for the whole run; none of it goes
 // into the project file.
 struct TTCPClient
 {
     // The server's address as the user typed it.
     QString Address;
-    // 0 no connection, 1 connection opened, 2 waiting for the variable
-    // list, 3 output descriptions sent, 4 subscription sent or client ready.
-    quint8 State = 0;
+    TTCPState State = TTCPState::NoConnection;
     // Per subscribed server variable, in subscription order: the input it
     // is assigned to, or -1.
     QList<qint32> ReceiveMap;

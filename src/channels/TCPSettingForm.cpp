@@ -312,9 +312,9 @@ void TTCPSettingForm::HelpBtnClick()
 void TTCPSettingForm::RefreshStatus()
 {
     m_panels[1]->setText(m_channel.Client.Address);
-    if (m_channel.Client.State == 0)
+    if (m_channel.Client.State == TTCPState::NoConnection)
         m_panels[2]->setText(QStringLiteral("Нет соединения"));
-    else if (m_channel.Client.State == 1)
+    else if (m_channel.Client.State == TTCPState::ConnectionOpened)
         m_panels[2]->setText(QStringLiteral("Сервер ждет данных"));
 }
 

@@ -70,7 +70,7 @@ void TestTcpClient::cleanup()
 void TestTcpClient::connectToServer()
 {
     QVERIFY(m_channel->Connect(TTCPChannel::DefaultAddress()));
-    QCOMPARE(m_channel->Client.State, quint8(1));
+    QCOMPARE(m_channel->Client.State, TTCPState::ConnectionOpened);
     QVERIFY(m_server->WaitForPeer());
     QTRY_COMPARE(m_channel->GXClientSocket->state(), QAbstractSocket::ConnectedState);
 }
@@ -152,21 +152,21 @@ void TestTcpClient::serverPort()
 void TestTcpClient::commandsGoOutAsTwentySixBytes_data()
 {
     QTest::addColumn<QByteArray>("word");
-    QTest::addColumn<int>("state");
-    QTest::newRow("ReadyToStart") << QByteArray("ReadyToStart") << 4;
-    QTest::newRow("NeedServerVariable") << QByteArray("NeedServerVariable") << 2;
+    QTest::addColumn<TTCPState>("state");
+    QTest::newRow("ReadyToStart") << QByteArray("ReadyToStart") << TTCPState::Ready;
+    QTest::newRow("NeedServerVariable") << QByteArray("NeedServerVariable") << TTCPState::WaitingForList;
 }
 
 void TestTcpClient::commandsGoOutAsTwentySixBytes()
 {
     QFETCH(QByteArray, word);
-    QFETCH(int, state);
+    QFETCH(TTCPState, state);
     connectToServer();
     if (word == "ReadyToStart")
         m_channel->ReadyToStart();
     else
         m_channel->NeedServerVariable();
-    QCOMPARE(m_channel->Client.State, quint8(state));
+    QCOMPARE(m_channel->Client.State, state);
     QVERIFY(m_server->WaitForBytes(26));
     QTest::qWait(20);
     QCOMPARE(m_server->Received, char(word.size()) + word + QByteArray(25 - word.size(), '\0'));
@@ -282,7 +282,7 @@ void TestTcpClient::dataOutsideStateTwoStaysInTheSocket()
     m_channel->NeedServerVariable();
     QTRY_COMPARE(m_channel->ServerVariables.size(), 1);
     m_channel->Subscribe({0});
-    QCOMPARE(m_channel->Client.State, quint8(4));
+    QCOMPARE(m_channel->Client.State, TTCPState::Ready);
     m_server->Send(QByteArray(528, '\x01'));
     QTRY_COMPARE(m_channel->GXClientSocket->bytesAvailable(), 528);
     QCOMPARE(m_channel->ServerVariables.size(), 1);
@@ -303,7 +303,7 @@ void TestTcpClient::subscriptionSendsTheChosenNumbers()
     QTest::qWait(20);
     QCOMPARE(m_server->Received, QByteArray::fromHex("0300000001000000"));
     QCOMPARE(m_channel->Client.ReceiveMap, QList<qint32>({-1, -1}));
-    QCOMPARE(m_channel->Client.State, quint8(4));
+    QCOMPARE(m_channel->Client.State, TTCPState::Ready);
     QCOMPARE(m_channel->ReceivedVariables.size(), 2);
     QCOMPARE(m_channel->ReceivedVariables[0].Name(), QStringLiteral("V3"));
     QCOMPARE(m_channel->ReceivedVariables[1].Name(), QStringLiteral("V1"));
@@ -317,11 +317,11 @@ void TestTcpClient::subscriptionSendsTheChosenNumbers()
 void TestTcpClient::noSubscriptionWithoutAChoice()
 {
     connectToServer();
-    m_channel->Client.State = 3;
+    m_channel->Client.State = TTCPState::OutputsDescribed;
     m_channel->Subscribe({});
     QTest::qWait(50);
     QVERIFY(m_server->Received.isEmpty());
-    QCOMPARE(m_channel->Client.State, quint8(3));
+    QCOMPARE(m_channel->Client.State, TTCPState::OutputsDescribed);
     QVERIFY(m_channel->Client.ReceiveMap.isEmpty());
 }
 
@@ -333,7 +333,7 @@ void TestTcpClient::outputDescriptionsNameTheSendList()
     connectToServer();
     m_channel->Client.SendList = {2, 0};
     m_channel->SendOutputDescriptions();
-    QCOMPARE(m_channel->Client.State, quint8(3));
+    QCOMPARE(m_channel->Client.State, TTCPState::OutputsDescribed);
     QVERIFY(m_server->WaitForBytes(528));
     QTest::qWait(20);
     const QByteArray bytes = m_server->Received;
@@ -386,11 +386,11 @@ void TestTcpClient::commandsWithoutAConnectionOnlyChangeTheState()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     m_channel->NeedServerVariable();
-    QCOMPARE(m_channel->Client.State, quint8(2));
+    QCOMPARE(m_channel->Client.State, TTCPState::WaitingForList);
     m_channel->SendOutputDescriptions();
-    QCOMPARE(m_channel->Client.State, quint8(3));
+    QCOMPARE(m_channel->Client.State, TTCPState::OutputsDescribed);
     m_channel->ReadyToStart();
-    QCOMPARE(m_channel->Client.State, quint8(4));
+    QCOMPARE(m_channel->Client.State, TTCPState::Ready);
     m_channel->Client.SendList = {0};
     m_channel->UpdateTCPClient();
     QVERIFY(!m_server->Peer);
@@ -422,7 +422,7 @@ void TestTcpClient::garbageAndEarlyCloseLeaveTheStationRunning()
     m_channel->NeedServerVariable();
     QTest::qWait(50);
     m_channel->SendOutputDescriptions();
-    QCOMPARE(m_channel->Client.State, quint8(3));
+    QCOMPARE(m_channel->Client.State, TTCPState::OutputsDescribed);
 }
 
 void TestTcpClient::refusedConnectionIsReported()
@@ -432,7 +432,7 @@ void TestTcpClient::refusedConnectionIsReported()
     m_channel->setPort(closed);
     QVERIFY(m_channel->Connect(TTCPChannel::DefaultAddress()));
     QTRY_COMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QCOMPARE(m_channel->Client.State, quint8(1));
+    QCOMPARE(m_channel->Client.State, TTCPState::ConnectionOpened);
 }
 
 QTEST_MAIN(TestTcpClient)

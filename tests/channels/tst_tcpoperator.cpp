@@ -171,7 +171,7 @@ void TestTcpOperator::configureFromTheMenuThenSendData()
     QVERIFY(!QTest::currentTestFailed());
 
     QCOMPARE(m_main->ChannelMode, quint8(2));
-    QCOMPARE(channel.Client.State, quint8(4));
+    QCOMPARE(channel.Client.State, TTCPState::Ready);
     QVERIFY(m_server->WaitForBytes(26));
     QTest::qWait(20);
     QCOMPARE(m_server->Take(), QByteArray("\x0cReadyToStart\0\0\0\0\0\0\0\0\0\0\0\0\0", 26));
@@ -195,7 +195,7 @@ void TestTcpOperator::cancelLeavesTheChannelUnconfigured()
     m_settings = [](TTCPSettingForm &form) { QTest::mouseClick(form.CancelBtn, Qt::LeftButton); };
     chooseFromMenu(m_main->OpenInputsFile1);
     QCOMPARE(m_main->ChannelMode, quint8(0));
-    QCOMPARE(m_main->Channel().Client.State, quint8(0));
+    QCOMPARE(m_main->Channel().Client.State, TTCPState::NoConnection);
     // Nothing configured: "SendData" sends nothing, and no settings dialog is left.
     QVERIFY(m_main->Channel().Connect(TTCPChannel::DefaultAddress()));
     QVERIFY(m_server->WaitForPeer());

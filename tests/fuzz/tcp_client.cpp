@@ -101,7 +101,7 @@ public:
             checkList();
         }
         Fuzz::Note(QStringLiteral("State %1, %2 server variables, %3 received, %4 published")
-                       .arg(m_channel.Client.State)
+                       .arg(int(m_channel.Client.State))
                        .arg(m_channel.ServerVariables.size())
                        .arg(m_channel.ReceivedVariables.size())
                        .arg(m_channel.Client.SendList.size()));
@@ -116,14 +116,14 @@ private:
             connectTo(m_script.Byte());
             return;
         case Disconnect: {
-            const quint8 state = m_channel.Client.State;
+            const TTCPState state = m_channel.Client.State;
             m_channel.Disconnect();
             Check(m_channel.Client.State == state, QStringLiteral("disconnecting changed the state"));
             return;
         }
         case NeedList:
             m_channel.NeedServerVariable();
-            Check(m_channel.Client.State == 2, QStringLiteral("asking for the list is not State 2"));
+            Check(m_channel.Client.State == TTCPState::WaitingForList, QStringLiteral("asking for the list is not State 2"));
             // Only what the harness feeds from now on is the list, unless
             // the server sent on this connection (its bytes may still wait).
             m_model = m_sentOnConnection ? std::nullopt : std::optional<QByteArray>(QByteArray());
@@ -158,11 +158,11 @@ private:
             return;
         case Describe:
             m_channel.SendOutputDescriptions();
-            Check(m_channel.Client.State == 3, QStringLiteral("describing the outputs is not State 3"));
+            Check(m_channel.Client.State == TTCPState::OutputsDescribed, QStringLiteral("describing the outputs is not State 3"));
             return;
         case Ready:
             m_channel.ReadyToStart();
-            Check(m_channel.Client.State == 4, QStringLiteral("ready is not State 4"));
+            Check(m_channel.Client.State == TTCPState::Ready, QStringLiteral("ready is not State 4"));
             return;
         case SendValues:
             m_values[0] = m_script.Byte() - 128.5;
@@ -187,7 +187,7 @@ private:
         m_channel.setPort(which == 1 ? Servers().Closed : Servers().Listening.serverPort());
         dropPeer();
         const bool opened = m_channel.Connect(addresses[which]);
-        Check(m_channel.Client.State == (opened ? 1 : 0), QStringLiteral("connecting is neither State 1 nor 0"));
+        Check(m_channel.Client.State == (opened ? TTCPState::ConnectionOpened : TTCPState::NoConnection), QStringLiteral("connecting is neither State 1 nor 0"));
         m_sentOnConnection = false;
         if (!opened)
             return;
@@ -265,9 +265,9 @@ private:
 
     void subscribe(const QList<qint32> &selection)
     {
-        const quint8 state = m_channel.Client.State;
+        const TTCPState state = m_channel.Client.State;
         m_channel.Subscribe(selection);
-        Check(m_channel.Client.State == (selection.isEmpty() ? state : 4),
+        Check(m_channel.Client.State == (selection.isEmpty() ? state : TTCPState::Ready),
               QStringLiteral("a subscription in the wrong state"));
         Check(m_channel.ReceivedVariables.size() <= selection.size(),
               QStringLiteral("more received variables than chosen"));
