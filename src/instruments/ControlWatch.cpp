@@ -298,22 +298,20 @@ void TControlWatch::PaintInstrument()
 void TControlWatch::mousePressEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
+    m_drag.Press(*event);
 }
 
 void TControlWatch::mouseMoveEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mouseMoveEvent(event);
-    if (m_dragging)
-        drag(event->position().toPoint());
+    if (const std::optional<QPoint> to = m_drag.MoveTo(*event))
+        drag(*to);
 }
 
 void TControlWatch::mouseReleaseEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.Release(*event);
 }
 
 void TControlWatch::drag(const QPoint &pos)

@@ -19,16 +19,6 @@ constexpr double MaxStop = -7 * Pi / 12;
 // Above this the labels stand right of their ticks.
 constexpr double UpperLeftEnd = Pi / 2 - 0.001;
 
-TRect united(const TRect &a, const TRect &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
 // The rectangle holding a straight stroke between two points.
 TRect strokeBounds(const TPoint &a, const TPoint &b, int penWidth)
 {
@@ -248,32 +238,26 @@ void TIndicatorWatch::setAxisFont(const TFont &font)
 
 void TIndicatorWatch::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    Invalidate();
+    if (m_range.setUpLimit(value))
+        Invalidate();
 }
 
 void TIndicatorWatch::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    Invalidate();
+    if (m_range.setLowLimit(value))
+        Invalidate();
 }
 
 void TIndicatorWatch::setLowLColor(TColor color)
 {
-    if (m_lowLColor == color)
-        return;
-    m_lowLColor = color;
-    Invalidate();
+    if (m_range.setLowLColor(color))
+        Invalidate();
 }
 
 void TIndicatorWatch::setUpLColor(TColor color)
 {
-    if (m_upLColor == color)
-        return;
-    m_upLColor = color;
-    Invalidate();
+    if (m_range.setUpLColor(color))
+        Invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -397,11 +381,11 @@ void TIndicatorWatch::DrawScale()
     const double span = m_range.Max - m_range.Min;
     if (m_range.Max - m_range.UpLimit > m_resolution) {
         const double f = (m_range.Max - m_range.UpLimit) * Sweep / span;
-        drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_upLColor);
+        drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_range.UpLColor);
     }
     if (m_range.LowLimit - m_range.Min > m_resolution) {
         const double f = (m_range.LowLimit - m_range.Min) * Sweep / span;
-        drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_lowLColor);
+        drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_range.LowLColor);
     }
 
     canvas.setPenColor(m_axisFont->Color());

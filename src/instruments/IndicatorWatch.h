@@ -72,9 +72,9 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
 
     // State the drawing works from; the geometry is that of the last face drawing.
@@ -154,8 +154,6 @@ private:
     int m_minorGraduations = 2;
     TValueChange m_valueChange = vcContinual;
     std::unique_ptr<TFont> m_axisFont;
-    TColor m_lowLColor = clAqua;
-    TColor m_upLColor = clRed;
 
     double m_resolution = 0.001;
     int m_centerX = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/Color.h"
 #include "toolkit/Rect.h"
 
 #include <QString>
@@ -33,18 +34,23 @@ TDialLabelPlace PlaceDialLabel(int quadrant, TPoint tickEnd, int width, int heig
 // its end, and a Max at or below the default Min read from a file (the stream
 // applies Max before Min) is held until the Min is read. While reading, the
 // limits never follow: the file gives them, and leaves out a limit of 0.
+// The colours of the two limit zones go with them.
 struct TScaleRange
 {
     double Max = 1.0;
     double Min = 0.0;
     double UpLimit = 1.0;
     double LowLimit = 0.0;
+    TColor UpLColor = clRed;
+    TColor LowLColor = clAqua;
 
     // Each is true when it changed something.
     bool setMax(double value, bool loading);
     bool setMin(double value, bool loading);
     bool setUpLimit(double value);
     bool setLowLimit(double value);
+    bool setUpLColor(TColor color);
+    bool setLowLColor(TColor color);
     // The Max held for the Min just read, if any, and only once.
     std::optional<double> takeHeldMax();
 

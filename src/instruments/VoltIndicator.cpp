@@ -286,32 +286,26 @@ double TVoltIndicator::resolutionNow() const
 
 void TVoltIndicator::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    paintNow();
+    if (m_range.setUpLimit(value))
+        paintNow();
 }
 
 void TVoltIndicator::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    paintNow();
+    if (m_range.setLowLimit(value))
+        paintNow();
 }
 
 void TVoltIndicator::setUpLColor(TColor color)
 {
-    if (color == m_upLColor)
-        return;
-    m_upLColor = color;
-    paintNow();
+    if (m_range.setUpLColor(color))
+        paintNow();
 }
 
 void TVoltIndicator::setLowLColor(TColor color)
 {
-    if (color == m_lowLColor)
-        return;
-    m_lowLColor = color;
-    paintNow();
+    if (m_range.setLowLColor(color))
+        paintNow();
 }
 
 // ---------------------------------------------------------------------------
@@ -438,11 +432,11 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
 
     if (m_range.Max - m_range.UpLimit > m_resolution) {
         const double f = (m_range.Max - m_range.UpLimit) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_endAngle, m_endAngle - f, m_upLColor);
+        drawZone(canvas, m_endAngle, m_endAngle - f, m_range.UpLColor);
     }
     if (m_range.LowLimit - m_range.Min > m_resolution) {
         const double f = (m_range.LowLimit - m_range.Min) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_startAngle + f, m_startAngle, m_lowLColor);
+        drawZone(canvas, m_startAngle + f, m_startAngle, m_range.LowLColor);
     }
     drawTicksAndLabels(canvas, r, n);
 

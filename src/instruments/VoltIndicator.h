@@ -88,9 +88,9 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
 
     // The scale.
@@ -175,8 +175,6 @@ private:
     void forcePointer();
 
     TScaleRange m_range;
-    TColor m_upLColor = clRed;
-    TColor m_lowLColor = clAqua;
     TColor m_arrowColor = clBlack;
     int m_graduations = 5;
     int m_minorGraduations = 2;
