@@ -26,6 +26,8 @@ TControlWatch::TControlWatch(QWidget *parent)
 {
     setMode(Control);
     m_boxCanvas.setTarget(&m_valueBox);
+    // The dial laid itself out before there was a ring to keep inside.
+    LayOut();
 }
 
 TControlWatch::~TControlWatch()
@@ -237,6 +239,14 @@ void TControlWatch::Resize()
         placeButtons();
 }
 
+void TControlWatch::LayOut()
+{
+    TIndicatorWatch::LayOut();
+    const int scaleLength = Geometry().PointerLength;
+    m_dragLength = scaleLength - 1 - RingWidthFor(scaleLength);
+    setPointerLength(m_dragLength);
+}
+
 void TControlWatch::Loaded()
 {
     TIndicatorWatch::Loaded();
@@ -266,7 +276,7 @@ void TControlWatch::PaintInstrument()
 
     // The knob: a raised ring just inside the scale, light over the upper
     // left, dark over the lower right.
-    const int length = PointerLength();
+    const int length = Geometry().PointerLength;
     const int r = length - 1;
     const int w = RingWidthFor(length);
     const int cx = CenterX();
@@ -283,9 +293,6 @@ void TControlWatch::PaintInstrument()
     canvas.Arc(cx - r, cy - r, cx + r, cy + r, lowerLeft.X, lowerLeft.Y, upperRight.X, upperRight.Y);
     canvas.setPenWidth(1);
 
-    // The pointer stays inside the ring.
-    setPointerLength(length - 1 - w);
-    m_dragLength = length - 1 - w;
     ForceWriteCurrent();
     DrawPointer(PointerTip(), ArrowColor(), 1);
     if (m_increment > 0)
@@ -316,7 +323,7 @@ void TControlWatch::mouseReleaseEvent(QMouseEvent *event)
 
 void TControlWatch::drag(const QPoint &pos)
 {
-    // The centre and the pointer's length are those of the finished face.
+    // The pointer moves over the finished face.
     Image();
     const std::optional<TDragTarget> target =
         DragTargetFor(pos.x() - CenterX(), pos.y() - CenterY(), Min(), Max(),

@@ -75,6 +75,8 @@ protected:
     // A line; with a value box, drawing (not erasing) shows the value there too.
     void DrawPointer(const TPoint &tip, TColor color, int penWidth) override;
     void Resize() override;
+    // The dial's layout, the pointer shortened to stay inside the ring.
+    void LayOut() override;
     // Face, knob ring, then the pointer at Current, reported once.
     void PaintInstrument() override;
 

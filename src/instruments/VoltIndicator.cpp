@@ -55,8 +55,12 @@ TVoltIndicator::TVoltIndicator(QWidget *parent)
     setMode(Indicator);
     // Whatever the resizes above computed, a new meter starts from this.
     m_resolution = 0.001;
+    layOut();
     // The properties dialog and the stream change the axis font in place.
-    connect(m_axisFont.get(), &TFont::Changed, this, [this] { Invalidate(); });
+    connect(m_axisFont.get(), &TFont::Changed, this, [this] {
+        layOut();
+        Invalidate();
+    });
 }
 
 TVoltIndicator::~TVoltIndicator() = default;
@@ -195,6 +199,11 @@ TVoltIndicator::TGeometry TVoltIndicator::Geometry() const
     return GeometryFor(m_metrType, WorkRect(), measures(canvas));
 }
 
+void TVoltIndicator::layOut()
+{
+    m_geometry = Geometry();
+}
+
 // ---------------------------------------------------------------------------
 // The value
 
@@ -272,6 +281,7 @@ void TVoltIndicator::setMin(double value)
 void TVoltIndicator::rangeChanged()
 {
     m_resolution = resolutionNow();
+    layOut();
     paintNow();
 }
 
@@ -371,6 +381,7 @@ void TVoltIndicator::setMetrType(TVoltType type)
     m_startAngle = StartAngleOf(type);
     m_endAngle = EndAngleOf(type);
     m_resolution = resolutionNow();
+    layOut();
     Invalidate();
 }
 
@@ -419,7 +430,6 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
     canvas.setFont(*m_axisFont);
     const int r = ScaleResolution(m_resolution);
     const int n = ScaleExponent(m_range.Max - m_range.Min);
-    const TMeasures m = measures(canvas);
 
     canvas.setBrushColor(Color());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
@@ -427,7 +437,6 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
     if (n != 0)
         drawExponent(canvas, n);
 
-    m_geometry = GeometryFor(m_metrType, WorkRect(), m);
     canvas.setPenColor(m_axisFont->Color());
 
     if (m_range.Max - m_range.UpLimit > m_resolution) {
@@ -557,12 +566,14 @@ void TVoltIndicator::Resize()
 {
     TBaseIndicator::Resize();
     m_resolution = resolutionNow();
+    layOut();
 }
 
 void TVoltIndicator::FontChanged()
 {
     TBaseIndicator::FontChanged();
     Canvas().setFont(*Font());
+    layOut();
     paintNow();
 }
 

@@ -44,8 +44,8 @@ public:
     enum TVoltType { vtTopMetr, vtLeftMetr, vtRightMetr, vtBottomMetr, vtWatchMetr };
     Q_ENUM(TVoltType)
 
-    // Where the face drawing puts the arc: its centre, its radius and the
-    // needle's length (radius - 2).
+    // Where the face puts the arc: its centre, its radius and the needle's
+    // length (radius - 2).
     struct TGeometry
     {
         int CenterX = 0;
@@ -109,7 +109,8 @@ public:
     TVoltType MetrType() const { return m_metrType; }
     void setMetrType(TVoltType type);
 
-    // State the drawing works from.
+    // State the drawing works from; the geometry follows the size, the
+    // fonts, the range and the layout as they change.
     double Resolution() const { return m_resolution; }
     double StartAngle() const { return m_startAngle; }
     double EndAngle() const { return m_endAngle; }
@@ -148,9 +149,9 @@ public:
     Q_INVOKABLE bool isFontOutStored() const { return m_fontOut != foWide; }
 
 protected:
-    // The base behaviour, then the face in the new font.
+    // The base behaviour, then the geometry and the face in the new font.
     void FontChanged() override;
-    // Resolution for the new size; no repaint of its own.
+    // Resolution and the geometry for the new size; no repaint of its own.
     void Resize() override;
     // Base painting, the face, the needle at Current, the inner bevel.
     void Paint() override;
@@ -164,6 +165,9 @@ private:
     void reshape(TVoltType from, TVoltType to);
     // (Max - Min) over the pixels of arc of the present work rectangle.
     double resolutionNow() const;
+    // Keeps the geometry to the present settings: after every change of
+    // what it is measured from.
+    void layOut();
     void rangeChanged();
     TMeasures measures(const TCanvas &canvas) const;
     void drawScale(TCanvas &canvas);
