@@ -1,6 +1,7 @@
 #include "ControlWatch.h"
 
 #include "Glyphs.h"
+#include "ScaleMap.h"
 #include "ScaleRules.h"
 #include "TimerSpeedButton.h"
 #include "toolkit/Numbers.h"
@@ -50,11 +51,13 @@ std::optional<TControlWatch::TDragTarget> TControlWatch::DragTargetFor(int dx, i
     double alpha = std::asin(std::clamp(-dy / d, -1.0, 1.0));
     if (angleStep > 0)
         alpha = GridStart + angleStep * Round((alpha - GridStart) / angleStep);
-    const double range = max - min;
-    TDragTarget target;
+    // The left half counts up from Min at the lower left, the right half
+    // (where the angle mirrors) down from Max at the lower right.
     const bool right = dx > 0;
-    target.Value = right ? max - (alpha + 5 * Pi / 12) * range / Sweep
-                         : min + (alpha + 5 * Pi / 12) * range / Sweep;
+    const TScaleMap half = right ? TScaleMap(max, min, StartAngle, StartAngle + Sweep)
+                                 : TScaleMap(min, max, StartAngle, StartAngle + Sweep);
+    TDragTarget target;
+    target.Value = half.value(alpha);
     if (target.Value > max) {
         target.Value = max;
         alpha = StartAngle;

@@ -398,14 +398,12 @@ void TIndicatorWatch::DrawScale()
     canvas.Arc(cx - rho, cy - rho, cx + rho, cy + rho, maxEnd.X, maxEnd.Y, minEnd.X, minEnd.Y);
 
     const double span = m_range.Max - m_range.Min;
-    if (m_range.Max - m_range.UpLimit > m_resolution) {
-        const double f = (m_range.Max - m_range.UpLimit) * Sweep / span;
-        drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_range.UpLColor);
-    }
-    if (m_range.LowLimit - m_range.Min > m_resolution) {
-        const double f = (m_range.LowLimit - m_range.Min) * Sweep / span;
-        drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_range.LowLColor);
-    }
+    // How far each zone turns from its end of the scale.
+    const TScaleMap turn(m_range.Min, m_range.Max, 0, Sweep);
+    if (m_range.Max - m_range.UpLimit > m_resolution)
+        drawZone(canvas, rho, k, EndAngle, EndAngle - turn.offsetFromEnd(m_range.UpLimit), m_range.UpLColor);
+    if (m_range.LowLimit - m_range.Min > m_resolution)
+        drawZone(canvas, rho, k, StartAngle + turn.offset(m_range.LowLimit), StartAngle, m_range.LowLColor);
 
     canvas.setPenColor(m_axisFont->Color());
     canvas.setBrushColor(Color());

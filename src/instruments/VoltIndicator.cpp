@@ -439,14 +439,12 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
 
     canvas.setPenColor(m_axisFont->Color());
 
-    if (m_range.Max - m_range.UpLimit > m_resolution) {
-        const double f = (m_range.Max - m_range.UpLimit) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_endAngle, m_endAngle - f, m_range.UpLColor);
-    }
-    if (m_range.LowLimit - m_range.Min > m_resolution) {
-        const double f = (m_range.LowLimit - m_range.Min) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_startAngle + f, m_startAngle, m_range.LowLColor);
-    }
+    // How far each zone turns from its end of the scale.
+    const TScaleMap turn(m_range.Min, m_range.Max, 0, zoneSweep(m_metrType));
+    if (m_range.Max - m_range.UpLimit > m_resolution)
+        drawZone(canvas, m_endAngle, m_endAngle - turn.offsetFromEnd(m_range.UpLimit), m_range.UpLColor);
+    if (m_range.LowLimit - m_range.Min > m_resolution)
+        drawZone(canvas, m_startAngle + turn.offset(m_range.LowLimit), m_startAngle, m_range.LowLColor);
     drawTicksAndLabels(canvas, r, n);
 
     // Counter-clockwise from Max's end to Min's: exactly the scale.
