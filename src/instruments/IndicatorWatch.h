@@ -77,17 +77,7 @@ public:
     TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
 
-    // Where the face puts the scale: the centre of the arc, its radius, and
-    // the length of the pointer the scale leaves room for.
-    struct TGeometry
-    {
-        int CenterX = 0;
-        int CenterY = 0;
-        int Radius = 0;
-        int PointerLength = 0;
-
-        friend bool operator==(const TGeometry &, const TGeometry &) = default;
-    };
+    using TGeometry = TDialGeometry;
 
     // State the drawing works from; the geometry follows the size and the
     // axis font as they change.

@@ -19,6 +19,18 @@ QString ScaleLabelText(int r, int n, double x);
 // r for a scale: the nearest integer to log10(valuePerPixel), ties to even.
 int ScaleResolution(double valuePerPixel);
 
+// Where a dial's face puts its scale: the centre of the arc, its radius, and
+// the length of the pointer the scale leaves room for (radius - 2).
+struct TDialGeometry
+{
+    int CenterX = 0;
+    int CenterY = 0;
+    int Radius = 0;
+    int PointerLength = 0;
+
+    friend bool operator==(const TDialGeometry &, const TDialGeometry &) = default;
+};
+
 // Where a dial's label of `width` x `height` stands against the outer end of
 // its tick in quadrant 1 to 4 (the text takes the corner away from the dial),
 // and whether it would overlap `previous`, the label drawn before it.

@@ -44,17 +44,7 @@ public:
     enum TVoltType { vtTopMetr, vtLeftMetr, vtRightMetr, vtBottomMetr, vtWatchMetr };
     Q_ENUM(TVoltType)
 
-    // Where the face puts the arc: its centre, its radius and the needle's
-    // length (radius - 2).
-    struct TGeometry
-    {
-        int CenterX = 0;
-        int CenterY = 0;
-        int Radius = 0;
-        int PointerLength = 0;
-
-        friend bool operator==(const TGeometry &, const TGeometry &) = default;
-    };
+    using TGeometry = TDialGeometry;
 
     // What the geometry is measured from: the axis font's size S, the
     // instrument font's size F, and text sizes in the axis font: the labels
