@@ -1,6 +1,7 @@
 #include "ControlWatch.h"
 
 #include "Glyphs.h"
+#include "ScaleMap.h"
 #include "ScaleRules.h"
 #include "TimerSpeedButton.h"
 #include "toolkit/Numbers.h"
@@ -26,6 +27,8 @@ TControlWatch::TControlWatch(QWidget *parent)
 {
     setMode(Control);
     m_boxCanvas.setTarget(&m_valueBox);
+    // The dial laid itself out before there was a ring to keep inside.
+    LayOut();
 }
 
 TControlWatch::~TControlWatch()
@@ -48,11 +51,13 @@ std::optional<TControlWatch::TDragTarget> TControlWatch::DragTargetFor(int dx, i
     double alpha = std::asin(std::clamp(-dy / d, -1.0, 1.0));
     if (angleStep > 0)
         alpha = GridStart + angleStep * Round((alpha - GridStart) / angleStep);
-    const double range = max - min;
-    TDragTarget target;
+    // The left half counts up from Min at the lower left, the right half
+    // (where the angle mirrors) down from Max at the lower right.
     const bool right = dx > 0;
-    target.Value = right ? max - (alpha + 5 * Pi / 12) * range / Sweep
-                         : min + (alpha + 5 * Pi / 12) * range / Sweep;
+    const TScaleMap half = right ? TScaleMap(max, min, StartAngle, StartAngle + Sweep)
+                                 : TScaleMap(min, max, StartAngle, StartAngle + Sweep);
+    TDragTarget target;
+    target.Value = half.value(alpha);
     if (target.Value > max) {
         target.Value = max;
         alpha = StartAngle;
@@ -237,6 +242,14 @@ void TControlWatch::Resize()
         placeButtons();
 }
 
+void TControlWatch::LayOut()
+{
+    TIndicatorWatch::LayOut();
+    const int scaleLength = Geometry().PointerLength;
+    m_dragLength = scaleLength - 1 - RingWidthFor(scaleLength);
+    setPointerLength(m_dragLength);
+}
+
 void TControlWatch::Loaded()
 {
     TIndicatorWatch::Loaded();
@@ -266,7 +279,7 @@ void TControlWatch::PaintInstrument()
 
     // The knob: a raised ring just inside the scale, light over the upper
     // left, dark over the lower right.
-    const int length = PointerLength();
+    const int length = Geometry().PointerLength;
     const int r = length - 1;
     const int w = RingWidthFor(length);
     const int cx = CenterX();
@@ -283,9 +296,6 @@ void TControlWatch::PaintInstrument()
     canvas.Arc(cx - r, cy - r, cx + r, cy + r, lowerLeft.X, lowerLeft.Y, upperRight.X, upperRight.Y);
     canvas.setPenWidth(1);
 
-    // The pointer stays inside the ring.
-    setPointerLength(length - 1 - w);
-    m_dragLength = length - 1 - w;
     ForceWriteCurrent();
     DrawPointer(PointerTip(), ArrowColor(), 1);
     if (m_increment > 0)
@@ -298,27 +308,25 @@ void TControlWatch::PaintInstrument()
 void TControlWatch::mousePressEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
+    m_drag.Press(*event);
 }
 
 void TControlWatch::mouseMoveEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mouseMoveEvent(event);
-    if (m_dragging)
-        drag(event->position().toPoint());
+    if (const std::optional<QPoint> to = m_drag.MoveTo(*event))
+        drag(*to);
 }
 
 void TControlWatch::mouseReleaseEvent(QMouseEvent *event)
 {
     TIndicatorWatch::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.Release(*event);
 }
 
 void TControlWatch::drag(const QPoint &pos)
 {
-    // The centre and the pointer's length are those of the finished face.
+    // The pointer moves over the finished face.
     Image();
     const std::optional<TDragTarget> target =
         DragTargetFor(pos.x() - CenterX(), pos.y() - CenterY(), Min(), Max(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IndicatorWatch.h"
+#include "LeftButtonDrag.h"
 
 #include <QImage>
 #include <QObjectList>
@@ -38,7 +39,7 @@ public:
     virtual void StepUp();
     virtual void StepDown();
 
-    bool Dragging() const { return m_dragging; }
+    bool Dragging() const { return m_drag.Active(); }
     // None while Increment is 0.
     TTimerSpeedButton *IncButton() const { return m_incButton; }
     TTimerSpeedButton *DecButton() const { return m_decButton; }
@@ -74,6 +75,8 @@ protected:
     // A line; with a value box, drawing (not erasing) shows the value there too.
     void DrawPointer(const TPoint &tip, TColor color, int penWidth) override;
     void Resize() override;
+    // The dial's layout, the pointer shortened to stay inside the ring.
+    void LayOut() override;
     // Face, knob ring, then the pointer at Current, reported once.
     void PaintInstrument() override;
 
@@ -92,7 +95,7 @@ private:
     void step(double by);
 
     double m_increment = 0.0;
-    bool m_dragging = false;
+    TLeftButtonDrag m_drag;
     TTimerSpeedButton *m_incButton = nullptr;
     TTimerSpeedButton *m_decButton = nullptr;
     QImage m_valueBox;

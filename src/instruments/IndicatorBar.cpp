@@ -2,7 +2,6 @@
 
 #include "LinearScale.h"
 
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -122,32 +121,26 @@ void TIndicatorBar::scaleChanged()
 
 void TIndicatorBar::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    scaleChanged();
+    if (m_range.setUpLimit(value))
+        scaleChanged();
 }
 
 void TIndicatorBar::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    scaleChanged();
+    if (m_range.setLowLimit(value))
+        scaleChanged();
 }
 
 void TIndicatorBar::setUpLColor(TColor color)
 {
-    if (color == m_upLColor)
-        return;
-    m_upLColor = color;
-    scaleChanged();
+    if (m_range.setUpLColor(color))
+        scaleChanged();
 }
 
 void TIndicatorBar::setLowLColor(TColor color)
 {
-    if (color == m_lowLColor)
-        return;
-    m_lowLColor = color;
-    scaleChanged();
+    if (m_range.setLowLColor(color))
+        scaleChanged();
 }
 
 double TIndicatorBar::valuePerPixelNow() const
@@ -203,9 +196,7 @@ void TIndicatorBar::WriteStyle(TIndicatorStyle style)
         if (m_scaleShown) {
             RebuildScale();
             const QSize image = m_scaleBitmap.size();
-            const bool rebuild = m_rebuildOnResize;
-            m_rebuildOnResize = false;
-            const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+            const auto keepScale = KeepScaleOnResize();
             if (image.width() != oldImage.height())
                 setWidth(Width() + image.width() - oldImage.height());
             if (image.height() != oldImage.width())
@@ -316,8 +307,8 @@ void TIndicatorBar::RebuildScale()
     settings.FontOut = m_fontOut;
     settings.UpLimit = m_range.UpLimit;
     settings.LowLimit = m_range.LowLimit;
-    settings.UpLColor = m_upLColor;
-    settings.LowLColor = m_lowLColor;
+    settings.UpLColor = m_range.UpLColor;
+    settings.LowLColor = m_range.LowLColor;
     settings.Background = Color();
     settings.Font = m_axisFont.get();
     m_scaleBitmap = BuildLinearScale(settings, m_style, m_axisPosition);
@@ -455,9 +446,7 @@ void TIndicatorBar::Resize()
 void TIndicatorBar::AddScaleRoom()
 {
     const QSize image = m_scaleBitmap.size();
-    const bool rebuild = m_rebuildOnResize;
-    m_rebuildOnResize = false;
-    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    const auto keepScale = KeepScaleOnResize();
     if (m_style == isVertical)
         setWidth(Width() + image.width() + 1);
     else
@@ -467,9 +456,7 @@ void TIndicatorBar::AddScaleRoom()
 void TIndicatorBar::RemoveScaleRoom()
 {
     const QSize image = m_scaleBitmap.size();
-    const bool rebuild = m_rebuildOnResize;
-    m_rebuildOnResize = false;
-    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    const auto keepScale = KeepScaleOnResize();
     if (m_style == isVertical)
         setWidth(Width() - image.width() - 1);
     else
@@ -479,9 +466,7 @@ void TIndicatorBar::RemoveScaleRoom()
 void TIndicatorBar::AdjustScaleRoom(const QSize &oldImageSize)
 {
     const QSize image = m_scaleBitmap.size();
-    const bool rebuild = m_rebuildOnResize;
-    m_rebuildOnResize = false;
-    const auto restore = qScopeGuard([&] { m_rebuildOnResize = rebuild; });
+    const auto keepScale = KeepScaleOnResize();
     if (image.width() != oldImageSize.width())
         setWidth(Width() + image.width() - oldImageSize.width());
     if (image.height() != oldImageSize.height())

@@ -5,6 +5,7 @@
 #include "ScaleMap.h"
 
 #include <QImage>
+#include <QScopedValueRollback>
 #include <QSize>
 
 #include <memory>
@@ -60,9 +61,9 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
 
     // The bar itself.
@@ -151,7 +152,12 @@ protected:
     void setBarEdge(int edge) { m_barEdge = edge; }
     void setValuePerPixel(double valuePerPixel) { m_valuePerPixel = valuePerPixel; }
     void setDiscreteStep(double step) { m_discreteStep = step; }
-    void setRebuildOnResize(bool on) { m_rebuildOnResize = on; }
+    // Until the guard goes, a resize lays the bar out around the scale
+    // image as it is: the size adjustments that make room for a new image.
+    [[nodiscard]] QScopedValueRollback<bool> KeepScaleOnResize()
+    {
+        return QScopedValueRollback<bool>(m_rebuildOnResize, false);
+    }
     void storeIncrement(double increment) { m_increment = increment; }
 
     // Renders ScaleBitmap for the present settings and bar length.
@@ -160,7 +166,7 @@ protected:
     void RedrawAtCurrent();
     // ValueChange to vcContinual and back, which takes the step anew.
     void RecomputeDiscreteStep();
-    // The size adjustments, each with RebuildOnResize off.
+    // The size adjustments, each keeping the scale on resize.
     void AddScaleRoom();
     void RemoveScaleRoom();
     void AdjustScaleRoom(const QSize &oldImageSize);
@@ -180,8 +186,6 @@ private:
     QSize shownScaleSize() const;
 
     TScaleRange m_range;
-    TColor m_upLColor = clRed;
-    TColor m_lowLColor = clAqua;
     TColor m_barColor = clRed;
     TBevelCut m_barBevel = bvLowered;
     TIndicatorStyle m_style = isHorizontal;

@@ -388,9 +388,9 @@ void TIndicatorGraph::Advance(int time)
         trace(at, at, 1);
     };
     if (m_range.LowLimit - m_range.Min > m_resolution)
-        limit(m_range.LowLimit, m_lowLColor);
+        limit(m_range.LowLimit, m_range.LowLColor);
     if (m_range.Max - m_range.UpLimit > m_resolution)
-        limit(m_range.UpLimit, m_upLColor);
+        limit(m_range.UpLimit, m_range.UpLColor);
 
     for (TLineRecord &line : m_lines) {
         c.setPenColor(ColorFromValue(line.Color));
@@ -457,8 +457,8 @@ void TIndicatorGraph::BuildAxis()
     settings.FontOut = m_fontOut;
     settings.UpLimit = m_range.UpLimit;
     settings.LowLimit = m_range.LowLimit;
-    settings.UpLColor = m_upLColor;
-    settings.LowLColor = m_lowLColor;
+    settings.UpLColor = m_range.UpLColor;
+    settings.LowLColor = m_range.LowLColor;
     settings.Background = Color();
     settings.Font = m_axisFont.get();
     m_axisImage = BuildLinearScale(settings, m_style, m_axisPosition);
@@ -578,32 +578,26 @@ void TIndicatorGraph::axisChanged()
 
 void TIndicatorGraph::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    axisChanged();
+    if (m_range.setUpLimit(value))
+        axisChanged();
 }
 
 void TIndicatorGraph::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    axisChanged();
+    if (m_range.setLowLimit(value))
+        axisChanged();
 }
 
 void TIndicatorGraph::setLowLColor(TColor color)
 {
-    if (color == m_lowLColor)
-        return;
-    m_lowLColor = color;
-    axisChanged();
+    if (m_range.setLowLColor(color))
+        axisChanged();
 }
 
 void TIndicatorGraph::setUpLColor(TColor color)
 {
-    if (color == m_upLColor)
-        return;
-    m_upLColor = color;
-    axisChanged();
+    if (m_range.setUpLColor(color))
+        axisChanged();
 }
 
 void TIndicatorGraph::setGridColor(TColor color)

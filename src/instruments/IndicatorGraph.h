@@ -170,9 +170,9 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
 
     // State the drawing works from.
@@ -242,8 +242,6 @@ private:
     int m_lineInterval = 10;
     bool m_showTimeLabel = false;
     TGraphMode m_graphMode = gmDisplay;
-    TColor m_lowLColor = clAqua;
-    TColor m_upLColor = clRed;
 
     QVector<TLineRecord> m_lines;
     QVector<double *> m_linesList;

@@ -11,16 +11,6 @@ namespace {
 constexpr int UnmeasuredWidth = 10;
 constexpr int UnmeasuredHeight = 20;
 
-TRect united(const TRect &a, const TRect &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return Rect(qMin(a.Left, b.Left), qMin(a.Top, b.Top), qMax(a.Right, b.Right),
-                qMax(a.Bottom, b.Bottom));
-}
-
 } // namespace
 
 QString LabelDecimalText(const TDecimal &value, int symbols, int precision, QChar decimalSeparator)

@@ -8,20 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-TRect united(const TRect &a, const TRect &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
-} // namespace
-
 TIndicatorTrackBar::TIndicatorTrackBar(QWidget *parent)
     : TIndicatorBar(parent)
 {
@@ -296,10 +282,11 @@ void TIndicatorTrackBar::Loaded()
 
 void TIndicatorTrackBar::Resize()
 {
-    const bool rebuild = RebuildOnResize();
-    setRebuildOnResize(false);
-    TIndicatorBar::Resize();
-    setRebuildOnResize(rebuild);
+    {
+        // The scale is built below, for the track rather than the bar.
+        const auto keepScale = KeepScaleOnResize();
+        TIndicatorBar::Resize();
+    }
 
     setBarRect(TrackRectFor(BarRect(), Style(), m_buttonSize));
     // A track squeezed to nothing still divides by one pixel.
@@ -418,22 +405,20 @@ void TIndicatorTrackBar::MoveBarEdge(int position)
 void TIndicatorTrackBar::mousePressEvent(QMouseEvent *event)
 {
     TIndicatorBar::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
+    m_drag.Press(*event);
 }
 
 void TIndicatorTrackBar::mouseMoveEvent(QMouseEvent *event)
 {
     TIndicatorBar::mouseMoveEvent(event);
-    if (m_dragging)
-        drag(event->position().toPoint());
+    if (const std::optional<QPoint> to = m_drag.MoveTo(*event))
+        drag(*to);
 }
 
 void TIndicatorTrackBar::mouseReleaseEvent(QMouseEvent *event)
 {
     TIndicatorBar::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && m_dragging)
-        m_dragging = false;
+    m_drag.Release(*event);
 }
 
 void TIndicatorTrackBar::drag(const QPoint &pos)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IndicatorBar.h"
+#include "LeftButtonDrag.h"
 
 #include <QObjectList>
 
@@ -53,7 +54,7 @@ public:
     int ButtonSize() const { return m_buttonSize; }
     // The thumb stands wherever the bar's edge is drawn.
     TRect ThumbRect() const { return ThumbRectFor(BarRect(), Style(), BarEdge()); }
-    bool Dragging() const { return m_dragging; }
+    bool Dragging() const { return m_drag.Active(); }
 
     // The step buttons go into the component stream inside the instrument.
     Q_INVOKABLE QObjectList StreamChildren() const;
@@ -101,7 +102,7 @@ private:
     TTimerSpeedButton *m_stepUp = nullptr;
     TTimerSpeedButton *m_stepDown = nullptr;
     int m_buttonSize = 0;
-    bool m_dragging = false;
+    TLeftButtonDrag m_drag;
     // Inside a step that a button's click started.
     int m_stepping = 0;
 };

@@ -19,16 +19,6 @@ constexpr double MaxStop = -7 * Pi / 12;
 // Above this the labels stand right of their ticks.
 constexpr double UpperLeftEnd = Pi / 2 - 0.001;
 
-TRect united(const TRect &a, const TRect &b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
 // The rectangle holding a straight stroke between two points.
 TRect strokeBounds(const TPoint &a, const TPoint &b, int penWidth)
 {
@@ -54,7 +44,10 @@ TIndicatorWatch::TIndicatorWatch(QWidget *parent)
     // The sizes above ran Resize; a new dial starts from this.
     m_resolution = 0.001;
     // The properties dialog and the stream change the axis font in place.
-    connect(m_axisFont.get(), &TFont::Changed, this, [this] { Invalidate(); });
+    connect(m_axisFont.get(), &TFont::Changed, this, [this] {
+        LayOut();
+        Invalidate();
+    });
 }
 
 TIndicatorWatch::~TIndicatorWatch() = default;
@@ -76,6 +69,28 @@ double TIndicatorWatch::PointerAngle(double value, double min, double max)
 TPoint TIndicatorWatch::PointAt(int cx, int cy, double radius, double angle)
 {
     return {cx - Round(radius * std::cos(angle)), cy - Round(radius * std::sin(angle))};
+}
+
+TIndicatorWatch::TGeometry TIndicatorWatch::GeometryFor(const TRect &work, int axisSize, int pairWidth,
+                                                         int textHeight)
+{
+    const int W = work.width();
+    const int H = work.height();
+    TGeometry g;
+    g.Radius = std::min(Round((W - 2 * pairWidth - 4 * axisSize) / 2.0), Round((H - 4 * textHeight) / 2.0));
+    g.CenterX = work.Left + Round(W / 2.0);
+    g.CenterY = work.Top + Round(H / 2.0);
+    g.PointerLength = g.Radius - 2;
+    return g;
+}
+
+void TIndicatorWatch::LayOut()
+{
+    TCanvas canvas;
+    canvas.setFont(*m_axisFont);
+    m_geometry = GeometryFor(WorkRect(), m_axisFont->Size(), canvas.TextWidth(QStringLiteral("00")),
+                             canvas.TextHeight(QStringLiteral("10")));
+    m_pointerLength = m_geometry.PointerLength;
 }
 
 int TIndicatorWatch::LabelQuadrant(double angle)
@@ -140,7 +155,7 @@ void TIndicatorWatch::WriteCurrent(double value)
     if (!IsLoading())
         storeCurrent(std::clamp(value, m_range.Min, m_range.Max));
     m_lastShown = Current();
-    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(value, m_range.Min, m_range.Max));
+    m_pointerTip = PointAt(m_geometry.CenterX, m_geometry.CenterY, m_pointerLength, PointerAngle(value, m_range.Min, m_range.Max));
     if (drawing) {
         DrawPointer(m_pointerTip, m_arrowColor, 1);
         ShowDrawn();
@@ -248,32 +263,26 @@ void TIndicatorWatch::setAxisFont(const TFont &font)
 
 void TIndicatorWatch::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    Invalidate();
+    if (m_range.setUpLimit(value))
+        Invalidate();
 }
 
 void TIndicatorWatch::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    Invalidate();
+    if (m_range.setLowLimit(value))
+        Invalidate();
 }
 
 void TIndicatorWatch::setLowLColor(TColor color)
 {
-    if (m_lowLColor == color)
-        return;
-    m_lowLColor = color;
-    Invalidate();
+    if (m_range.setLowLColor(color))
+        Invalidate();
 }
 
 void TIndicatorWatch::setUpLColor(TColor color)
 {
-    if (m_upLColor == color)
-        return;
-    m_upLColor = color;
-    Invalidate();
+    if (m_range.setUpLColor(color))
+        Invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -283,6 +292,7 @@ void TIndicatorWatch::Resize()
 {
     TBaseIndicator::Resize();
     m_resolution = resolutionFor(Round(WorkRect().height() / 2.0));
+    LayOut();
 }
 
 void TIndicatorWatch::Loaded()
@@ -311,7 +321,7 @@ void TIndicatorWatch::ShowDrawn()
 void TIndicatorWatch::DrawPointer(const TPoint &tip, TColor color, int penWidth)
 {
     TCanvas &canvas = Canvas();
-    const TPoint centre{m_centerX, m_centerY};
+    const TPoint centre{m_geometry.CenterX, m_geometry.CenterY};
     if (Mode() == Control) {
         canvas.setPenColor(color);
         canvas.setPenWidth(penWidth);
@@ -337,10 +347,10 @@ void TIndicatorWatch::DrawPointer(const TPoint &tip, TColor color, int penWidth)
 void TIndicatorWatch::drawZone(TCanvas &canvas, int radius, int tickLength, double from, double to,
                                TColor color)
 {
-    const int cx = m_centerX;
-    const int cy = m_centerY;
-    const TPoint start = PointAt(cx, cy, m_pointerLength, from);
-    const TPoint end = PointAt(cx, cy, m_pointerLength, to);
+    const int cx = m_geometry.CenterX;
+    const int cy = m_geometry.CenterY;
+    const TPoint start = PointAt(cx, cy, m_geometry.PointerLength, from);
+    const TPoint end = PointAt(cx, cy, m_geometry.PointerLength, to);
     const TColor keptColor = canvas.PenColor();
     const int keptWidth = canvas.PenWidth();
     canvas.setPenColor(color);
@@ -360,13 +370,10 @@ void TIndicatorWatch::DrawScale()
     const int r = ScaleResolution(m_resolution);
     const int n = ScaleExponent(m_range.Max - m_range.Min);
     m_labelExponent = n;
-    const int w00 = canvas.TextWidth(QStringLiteral("00"));
 
     const TRect work = WorkRect();
     const int L = work.Left;
     const int T = work.Top;
-    const int W = work.width();
-    const int H = work.height();
     canvas.setBrushColor(Color());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
     canvas.FillRect(work);
@@ -379,14 +386,10 @@ void TIndicatorWatch::DrawScale()
         canvas.TextOut(L + canvas.TextWidth(ten), T, QString::number(n));
     }
 
-    const int S = m_axisFont->Size();
-    const int rho = std::min(Round((W - 2 * w00 - 4 * S) / 2.0), Round((H - 4 * h) / 2.0));
-    m_centerX = L + Round(W / 2.0);
-    m_centerY = T + Round(H / 2.0);
-    m_pointerLength = rho - 2;
-    const int k = S;
-    const int cx = m_centerX;
-    const int cy = m_centerY;
+    const int rho = m_geometry.Radius;
+    const int k = m_axisFont->Size();
+    const int cx = m_geometry.CenterX;
+    const int cy = m_geometry.CenterY;
 
     canvas.setPenWidth(1);
     canvas.setPenColor(ArcColorFor(BevelOuter(), BevelInner(), m_axisFont->Color()));
@@ -395,14 +398,12 @@ void TIndicatorWatch::DrawScale()
     canvas.Arc(cx - rho, cy - rho, cx + rho, cy + rho, maxEnd.X, maxEnd.Y, minEnd.X, minEnd.Y);
 
     const double span = m_range.Max - m_range.Min;
-    if (m_range.Max - m_range.UpLimit > m_resolution) {
-        const double f = (m_range.Max - m_range.UpLimit) * Sweep / span;
-        drawZone(canvas, rho, k, EndAngle, EndAngle - f, m_upLColor);
-    }
-    if (m_range.LowLimit - m_range.Min > m_resolution) {
-        const double f = (m_range.LowLimit - m_range.Min) * Sweep / span;
-        drawZone(canvas, rho, k, StartAngle + f, StartAngle, m_lowLColor);
-    }
+    // How far each zone turns from its end of the scale.
+    const TScaleMap turn(m_range.Min, m_range.Max, 0, Sweep);
+    if (m_range.Max - m_range.UpLimit > m_resolution)
+        drawZone(canvas, rho, k, EndAngle, EndAngle - turn.offsetFromEnd(m_range.UpLimit), m_range.UpLColor);
+    if (m_range.LowLimit - m_range.Min > m_resolution)
+        drawZone(canvas, rho, k, StartAngle + turn.offset(m_range.LowLimit), StartAngle, m_range.LowLColor);
 
     canvas.setPenColor(m_axisFont->Color());
     canvas.setBrushColor(Color());
@@ -460,6 +461,6 @@ void TIndicatorWatch::PaintInstrument()
     PaintFace();
     // Placed for Current without going through WriteCurrent: a repaint of
     // the dial changes nothing and reports nothing.
-    m_pointerTip = PointAt(m_centerX, m_centerY, m_pointerLength, PointerAngle(Current(), m_range.Min, m_range.Max));
+    m_pointerTip = PointAt(m_geometry.CenterX, m_geometry.CenterY, m_pointerLength, PointerAngle(Current(), m_range.Min, m_range.Max));
     DrawPointer(m_pointerTip, m_arrowColor, 1);
 }

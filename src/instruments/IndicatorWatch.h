@@ -72,15 +72,21 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
 
-    // State the drawing works from; the geometry is that of the last face drawing.
+    using TGeometry = TDialGeometry;
+
+    // State the drawing works from; the geometry follows the size and the
+    // axis font as they change.
     double Resolution() const { return m_resolution; }
-    int CenterX() const { return m_centerX; }
-    int CenterY() const { return m_centerY; }
+    const TGeometry &Geometry() const { return m_geometry; }
+    int CenterX() const { return m_geometry.CenterX; }
+    int CenterY() const { return m_geometry.CenterY; }
+    // The pointer's own length: the scale's, or less where the face keeps
+    // the pointer inside something.
     int PointerLength() const { return m_pointerLength; }
     TPoint PointerTip() const { return m_pointerTip; }
     double LastShown() const { return m_lastShown; }
@@ -95,6 +101,9 @@ public:
     static double PointerAngle(double value, double min, double max);
     // The point at an angle and radius about a centre, each coordinate rounded.
     static TPoint PointAt(int cx, int cy, double radius, double angle);
+    // The geometry of a work rectangle for an axis font of that Size whose
+    // "00" is pairWidth wide and whose "10" is textHeight high.
+    static TGeometry GeometryFor(const TRect &work, int axisSize, int pairWidth, int textHeight);
     // The label quadrant of a tick angle: 1 upper left, 2 upper right, 3
     // lower right, 4 lower left of the tick's outer end.
     static int LabelQuadrant(double angle);
@@ -115,8 +124,11 @@ protected:
     // line of that pen width in Control mode. Drawing only; the caller shows
     // what was drawn through ShowDrawn.
     virtual void DrawPointer(const TPoint &tip, TColor color, int penWidth);
-    // The base's Resize, then Resolution for the new size.
+    // The base's Resize, then Resolution and the geometry for the new size.
     void Resize() override;
+    // The geometry for the present size and axis font, and the pointer the
+    // length of the scale's.
+    virtual void LayOut();
     // Nothing without a parent; otherwise PaintInstrument.
     void Paint() final;
     // Face, then the pointer at Current.
@@ -124,8 +136,7 @@ protected:
 
     // The face alone: base painting, scale and the inner frame.
     void PaintFace();
-    // The scale, labels and zones into WorkRect; sets the centre, the
-    // pointer length and the label exponent.
+    // The scale, labels and zones into WorkRect; sets the label exponent.
     void DrawScale();
 
     void setResolution(double resolution) { m_resolution = resolution; }
@@ -154,12 +165,9 @@ private:
     int m_minorGraduations = 2;
     TValueChange m_valueChange = vcContinual;
     std::unique_ptr<TFont> m_axisFont;
-    TColor m_lowLColor = clAqua;
-    TColor m_upLColor = clRed;
 
     double m_resolution = 0.001;
-    int m_centerX = 0;
-    int m_centerY = 0;
+    TGeometry m_geometry;
     int m_pointerLength = 0;
     TPoint m_pointerTip;
     double m_lastShown = 0.0;

@@ -26,9 +26,14 @@ double TScaleMap::transform(double value) const
     return m_direction == TDirection::Forward ? m_origin + d : m_origin - d;
 }
 
+double TScaleMap::offsetFromEnd(double value) const
+{
+    return (m_max - value) * m_length / (m_max - m_min);
+}
+
 double TScaleMap::transformFromEnd(double value) const
 {
-    const double d = (m_max - value) * m_length / (m_max - m_min);
+    const double d = offsetFromEnd(value);
     return m_direction == TDirection::Forward ? m_end - d : m_end + d;
 }
 
@@ -57,6 +62,12 @@ int TScaleMap::pixelOnTrack(double value) const
     const int low = Round(forward ? m_origin : m_origin - room);
     const int high = Round(forward ? m_origin + room : m_origin);
     return std::clamp(pixel(value), low, high);
+}
+
+double TScaleMap::value(double position) const
+{
+    const double way = m_direction == TDirection::Forward ? position - m_origin : m_origin - position;
+    return m_min + way * (m_max - m_min) / m_length;
 }
 
 double TScaleMap::valueAt(double position, double valuePerPixel) const

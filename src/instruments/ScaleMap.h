@@ -33,6 +33,9 @@ public:
     // How far along the track from the origin a value lies, unlimited:
     // (v - Min) x length / (Max - Min).
     double offset(double value) const;
+    // How far back from the end a value lies, unlimited: (Max - v) x length
+    // / (Max - Min).
+    double offsetFromEnd(double value) const;
     // The exact place of a value, unlimited (the angle of a dial's pointer).
     double transform(double value) const;
     // The same place counted back from the end: end - (Max - v) x length /
@@ -50,6 +53,10 @@ public:
     // The pixel limited to the track's ends. A track without room holds
     // every value at its origin.
     int pixelOnTrack(double value) const;
+
+    // The value at a place, unlimited: the inverse of transform, Min + the
+    // way from the origin x (Max - Min) / length.
+    double value(double position) const;
 
     // Whether a place lies on the track, both ends included.
     bool contains(double position) const { return first() <= position && position <= last(); }

@@ -115,6 +115,22 @@ bool TScaleRange::setLowLimit(double value)
     return true;
 }
 
+bool TScaleRange::setUpLColor(TColor color)
+{
+    if (color == UpLColor)
+        return false;
+    UpLColor = color;
+    return true;
+}
+
+bool TScaleRange::setLowLColor(TColor color)
+{
+    if (color == LowLColor)
+        return false;
+    LowLColor = color;
+    return true;
+}
+
 std::optional<double> TScaleRange::takeHeldMax()
 {
     std::optional<double> held;

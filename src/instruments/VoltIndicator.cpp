@@ -55,8 +55,12 @@ TVoltIndicator::TVoltIndicator(QWidget *parent)
     setMode(Indicator);
     // Whatever the resizes above computed, a new meter starts from this.
     m_resolution = 0.001;
+    layOut();
     // The properties dialog and the stream change the axis font in place.
-    connect(m_axisFont.get(), &TFont::Changed, this, [this] { Invalidate(); });
+    connect(m_axisFont.get(), &TFont::Changed, this, [this] {
+        layOut();
+        Invalidate();
+    });
 }
 
 TVoltIndicator::~TVoltIndicator() = default;
@@ -195,6 +199,11 @@ TVoltIndicator::TGeometry TVoltIndicator::Geometry() const
     return GeometryFor(m_metrType, WorkRect(), measures(canvas));
 }
 
+void TVoltIndicator::layOut()
+{
+    m_geometry = Geometry();
+}
+
 // ---------------------------------------------------------------------------
 // The value
 
@@ -272,6 +281,7 @@ void TVoltIndicator::setMin(double value)
 void TVoltIndicator::rangeChanged()
 {
     m_resolution = resolutionNow();
+    layOut();
     paintNow();
 }
 
@@ -286,32 +296,26 @@ double TVoltIndicator::resolutionNow() const
 
 void TVoltIndicator::setUpLimit(double value)
 {
-    if (!m_range.setUpLimit(value))
-        return;
-    paintNow();
+    if (m_range.setUpLimit(value))
+        paintNow();
 }
 
 void TVoltIndicator::setLowLimit(double value)
 {
-    if (!m_range.setLowLimit(value))
-        return;
-    paintNow();
+    if (m_range.setLowLimit(value))
+        paintNow();
 }
 
 void TVoltIndicator::setUpLColor(TColor color)
 {
-    if (color == m_upLColor)
-        return;
-    m_upLColor = color;
-    paintNow();
+    if (m_range.setUpLColor(color))
+        paintNow();
 }
 
 void TVoltIndicator::setLowLColor(TColor color)
 {
-    if (color == m_lowLColor)
-        return;
-    m_lowLColor = color;
-    paintNow();
+    if (m_range.setLowLColor(color))
+        paintNow();
 }
 
 // ---------------------------------------------------------------------------
@@ -377,6 +381,7 @@ void TVoltIndicator::setMetrType(TVoltType type)
     m_startAngle = StartAngleOf(type);
     m_endAngle = EndAngleOf(type);
     m_resolution = resolutionNow();
+    layOut();
     Invalidate();
 }
 
@@ -425,7 +430,6 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
     canvas.setFont(*m_axisFont);
     const int r = ScaleResolution(m_resolution);
     const int n = ScaleExponent(m_range.Max - m_range.Min);
-    const TMeasures m = measures(canvas);
 
     canvas.setBrushColor(Color());
     canvas.setBrushStyle(TBrushStyle::bsSolid);
@@ -433,17 +437,14 @@ void TVoltIndicator::drawScale(TCanvas &canvas)
     if (n != 0)
         drawExponent(canvas, n);
 
-    m_geometry = GeometryFor(m_metrType, WorkRect(), m);
     canvas.setPenColor(m_axisFont->Color());
 
-    if (m_range.Max - m_range.UpLimit > m_resolution) {
-        const double f = (m_range.Max - m_range.UpLimit) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_endAngle, m_endAngle - f, m_upLColor);
-    }
-    if (m_range.LowLimit - m_range.Min > m_resolution) {
-        const double f = (m_range.LowLimit - m_range.Min) * zoneSweep(m_metrType) / (m_range.Max - m_range.Min);
-        drawZone(canvas, m_startAngle + f, m_startAngle, m_lowLColor);
-    }
+    // How far each zone turns from its end of the scale.
+    const TScaleMap turn(m_range.Min, m_range.Max, 0, zoneSweep(m_metrType));
+    if (m_range.Max - m_range.UpLimit > m_resolution)
+        drawZone(canvas, m_endAngle, m_endAngle - turn.offsetFromEnd(m_range.UpLimit), m_range.UpLColor);
+    if (m_range.LowLimit - m_range.Min > m_resolution)
+        drawZone(canvas, m_startAngle + turn.offset(m_range.LowLimit), m_startAngle, m_range.LowLColor);
     drawTicksAndLabels(canvas, r, n);
 
     // Counter-clockwise from Max's end to Min's: exactly the scale.
@@ -563,12 +564,14 @@ void TVoltIndicator::Resize()
 {
     TBaseIndicator::Resize();
     m_resolution = resolutionNow();
+    layOut();
 }
 
 void TVoltIndicator::FontChanged()
 {
     TBaseIndicator::FontChanged();
     Canvas().setFont(*Font());
+    layOut();
     paintNow();
 }
 

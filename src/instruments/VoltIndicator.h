@@ -44,17 +44,7 @@ public:
     enum TVoltType { vtTopMetr, vtLeftMetr, vtRightMetr, vtBottomMetr, vtWatchMetr };
     Q_ENUM(TVoltType)
 
-    // Where the face drawing puts the arc: its centre, its radius and the
-    // needle's length (radius - 2).
-    struct TGeometry
-    {
-        int CenterX = 0;
-        int CenterY = 0;
-        int Radius = 0;
-        int PointerLength = 0;
-
-        friend bool operator==(const TGeometry &, const TGeometry &) = default;
-    };
+    using TGeometry = TDialGeometry;
 
     // What the geometry is measured from: the axis font's size S, the
     // instrument font's size F, and text sizes in the axis font: the labels
@@ -88,9 +78,9 @@ public:
     void setUpLimit(double value);
     double LowLimit() const { return m_range.LowLimit; }
     void setLowLimit(double value);
-    TColor UpLColor() const { return m_upLColor; }
+    TColor UpLColor() const { return m_range.UpLColor; }
     void setUpLColor(TColor color);
-    TColor LowLColor() const { return m_lowLColor; }
+    TColor LowLColor() const { return m_range.LowLColor; }
     void setLowLColor(TColor color);
 
     // The scale.
@@ -109,7 +99,8 @@ public:
     TVoltType MetrType() const { return m_metrType; }
     void setMetrType(TVoltType type);
 
-    // State the drawing works from.
+    // State the drawing works from; the geometry follows the size, the
+    // fonts, the range and the layout as they change.
     double Resolution() const { return m_resolution; }
     double StartAngle() const { return m_startAngle; }
     double EndAngle() const { return m_endAngle; }
@@ -148,9 +139,9 @@ public:
     Q_INVOKABLE bool isFontOutStored() const { return m_fontOut != foWide; }
 
 protected:
-    // The base behaviour, then the face in the new font.
+    // The base behaviour, then the geometry and the face in the new font.
     void FontChanged() override;
-    // Resolution for the new size; no repaint of its own.
+    // Resolution and the geometry for the new size; no repaint of its own.
     void Resize() override;
     // Base painting, the face, the needle at Current, the inner bevel.
     void Paint() override;
@@ -164,6 +155,9 @@ private:
     void reshape(TVoltType from, TVoltType to);
     // (Max - Min) over the pixels of arc of the present work rectangle.
     double resolutionNow() const;
+    // Keeps the geometry to the present settings: after every change of
+    // what it is measured from.
+    void layOut();
     void rangeChanged();
     TMeasures measures(const TCanvas &canvas) const;
     void drawScale(TCanvas &canvas);
@@ -175,8 +169,6 @@ private:
     void forcePointer();
 
     TScaleRange m_range;
-    TColor m_upLColor = clRed;
-    TColor m_lowLColor = clAqua;
     TColor m_arrowColor = clBlack;
     int m_graduations = 5;
     int m_minorGraduations = 2;

@@ -52,6 +52,17 @@ constexpr TRect Bounds(int left, int top, int width, int height)
     return {left, top, left + width, top + height};
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+constexpr TRect united(const TRect &a, const TRect &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return {a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+            a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+}
+
 // What a window, an instrument or a font read from a file may measure. Positions
 // keep to 16 bits, as the original platform's coordinates did, and a size
 // must fit a screen: anything beyond is a damaged file, refused before the

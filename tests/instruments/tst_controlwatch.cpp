@@ -92,6 +92,8 @@ class TestControlWatch : public QObject
 
 private slots:
     void construction();
+    void layoutWithoutPainting_data();
+    void layoutWithoutPainting();
     void knobRing_data();
     void knobRing();
     void drags_data();
@@ -123,6 +125,30 @@ void TestControlWatch::construction()
     QVERIFY(knob.ValueBox().isNull());
     QVERIFY(!knob.Dragging());
     QVERIFY(ComponentStream::StreamChildren(knob).isEmpty());
+}
+
+void TestControlWatch::layoutWithoutPainting_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("made") << QString();
+    QTest::newRow("resized") << QStringLiteral("resize");
+    QTest::newRow("axis font") << QStringLiteral("axis font");
+}
+
+void TestControlWatch::layoutWithoutPainting()
+{
+    // Without a parent the control paints nothing: the length a drag turns
+    // the pointer at is there before any face is.
+    QFETCH(QString, change);
+    TControlWatch k;
+    if (change == QLatin1String("resize"))
+        k.setWidth(60);
+    else if (change == QLatin1String("axis font"))
+        k.AxisFont()->setHeight(-15);
+    const int scale = scalePointerLength(k);
+    QCOMPARE(k.Geometry().PointerLength, scale);
+    QCOMPARE(k.DragLength(), scale - 1 - TControlWatch::RingWidthFor(scale));
+    QCOMPARE(k.PointerLength(), k.DragLength());
 }
 
 void TestControlWatch::knobRing_data()

@@ -67,6 +67,8 @@ class TestIndicatorWatch : public QObject
 private slots:
     void construction();
     void newDialFace();
+    void layoutWithoutPainting_data();
+    void layoutWithoutPainting();
     void pointerAngles_data();
     void pointerAngles();
     void labelQuadrants_data();
@@ -110,6 +112,41 @@ void TestIndicatorWatch::construction()
     QCOMPARE(dial.LastShown(), 0.0);
     QVERIFY(dial.AxisFont() != dial.Font());
     QVERIFY(dial.AxisFont()->sameAs(*dial.Font()));
+}
+
+void TestIndicatorWatch::layoutWithoutPainting_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("made") << QString();
+    QTest::newRow("resized") << QStringLiteral("resize");
+    QTest::newRow("axis font") << QStringLiteral("axis font");
+    QTest::newRow("header") << QStringLiteral("header");
+    QTest::newRow("range") << QStringLiteral("range");
+}
+
+void TestIndicatorWatch::layoutWithoutPainting()
+{
+    // Without a parent a dial paints nothing, so whatever geometry it has
+    // it laid out itself.
+    QFETCH(QString, change);
+    TIndicatorWatch d;
+    if (change == QLatin1String("resize")) {
+        d.setWidth(210);
+        d.setHeight(170);
+    } else if (change == QLatin1String("axis font")) {
+        d.AxisFont()->setHeight(-17);
+    } else if (change == QLatin1String("header")) {
+        d.setHeader(QStringLiteral("Давление"));
+    } else if (change == QLatin1String("range")) {
+        d.setMax(1000);
+        d.setMin(-500);
+    }
+    const TRect work = d.WorkRect();
+    const int rho = scaleRadius(d);
+    QCOMPARE(d.CenterX(), work.Left + Round(work.width() / 2.0));
+    QCOMPARE(d.CenterY(), work.Top + Round(work.height() / 2.0));
+    QCOMPARE(d.Geometry().Radius, rho);
+    QCOMPARE(d.PointerLength(), rho - 2);
 }
 
 void TestIndicatorWatch::newDialFace()

@@ -41,6 +41,8 @@ class TestScaleMap : public QObject
 private slots:
     void places_data();
     void places();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
     void placesFromTheEnd_data();
     void placesFromTheEnd();
     void placesOnTrack_data();
@@ -99,6 +101,43 @@ void TestScaleMap::places()
     const TScaleMap map(min, max, origin, end, direction(backward));
     COMPARE_EXACT(map.offset(value), offset);
     COMPARE_EXACT(map.transform(value), place);
+}
+
+void TestScaleMap::valuesRoundTrip_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("origin");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("backward");
+    QTest::newRow("bar, rightward") << 0.0 << 100.0 << 2.0 << 198.0 << false;
+    QTest::newRow("bar, upward") << -40.0 << 60.0 << 97.0 << 3.0 << true;
+    QTest::newRow("recorder, upward") << 1e-3 << 5e-3 << 180.0 << 20.0 << true;
+    QTest::newRow("recorder, across") << -1e6 << 1e6 << 20.0 << 380.0 << false;
+    QTest::newRow("dial, three quarters") << 0.0 << 1.0 << -5 * pi / 12 << -5 * pi / 12 + 11 * pi / 6 << false;
+    QTest::newRow("meter, half circle") << -10.0 << 10.0 << 0.0 << pi << false;
+    QTest::newRow("knob, counting down from Max") << 5.0 << -5.0 << -5 * pi / 12 << -5 * pi / 12 + 11 * pi / 6
+                                                 << false;
+}
+
+void TestScaleMap::valuesRoundTrip()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, origin);
+    QFETCH(double, end);
+    QFETCH(bool, backward);
+    const TScaleMap map(min, max, origin, end, direction(backward));
+    COMPARE_EXACT(map.value(origin), min);
+    const double tolerance = 1e-12 * std::abs(max - min);
+    QVERIFY(std::abs(map.value(end) - max) <= tolerance);
+    for (int i = -2; i <= 12; ++i) {
+        const double v = min + (max - min) * i / 10;
+        QVERIFY2(std::abs(map.value(map.transform(v)) - v) <= tolerance, qPrintable(QString::number(i)));
+        const double place = origin + (end - origin) * i / 10;
+        QVERIFY2(std::abs(map.transform(map.value(place)) - place) <= 1e-12 * std::abs(end - origin),
+                 qPrintable(QString::number(i)));
+    }
 }
 
 void TestScaleMap::placesFromTheEnd_data()

@@ -106,6 +106,8 @@ class TestVoltIndicator : public QObject
 private slots:
     void construction();
     void propertiesInStreamOrder();
+    void layoutWithoutPainting_data();
+    void layoutWithoutPainting();
     void anglesOfTheLayouts_data();
     void anglesOfTheLayouts();
     void labelQuadrant_data();
@@ -166,6 +168,43 @@ void TestVoltIndicator::construction()
     QCOMPARE(meter.EndAngle(), pi);
     QVERIFY(meter.AxisFont() != meter.Font());
     QVERIFY(meter.AxisFont()->sameAs(*meter.Font()));
+}
+
+void TestVoltIndicator::layoutWithoutPainting_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("made") << QString();
+    QTest::newRow("resized") << QStringLiteral("resize");
+    QTest::newRow("range") << QStringLiteral("range");
+    QTest::newRow("font") << QStringLiteral("font");
+    QTest::newRow("axis font") << QStringLiteral("axis font");
+    QTest::newRow("layout") << QStringLiteral("layout");
+}
+
+void TestVoltIndicator::layoutWithoutPainting()
+{
+    // Without a parent a meter paints nothing: the geometry it holds is
+    // the one it laid out itself, and it is that of its settings now.
+    QFETCH(QString, change);
+    TVoltIndicator meter;
+    if (change == QLatin1String("resize")) {
+        meter.setWidth(260);
+        meter.setHeight(110);
+    } else if (change == QLatin1String("range")) {
+        meter.setMax(25000);
+        meter.setMin(-12000);
+    } else if (change == QLatin1String("font")) {
+        meter.Font()->setHeight(-19);
+    } else if (change == QLatin1String("axis font")) {
+        meter.AxisFont()->setHeight(-16);
+    } else if (change == QLatin1String("layout")) {
+        meter.setMetrType(TVoltIndicator::vtLeftMetr);
+    }
+    const TVoltIndicator::TGeometry g = meter.Geometry();
+    QVERIFY(g.Radius > 0);
+    QCOMPARE(meter.CenterX(), g.CenterX);
+    QCOMPARE(meter.CenterY(), g.CenterY);
+    QCOMPARE(meter.PointerLength(), g.PointerLength);
 }
 
 void TestVoltIndicator::propertiesInStreamOrder()
