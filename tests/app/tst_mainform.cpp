@@ -260,8 +260,7 @@ void TestMainForm::treeLabelEditing()
     QFETCH(bool, renamesRoom);
     newRoom(QStringLiteral("Other"));
     TCRForm *room = newRoom(QStringLiteral("Hall"));
-    m_project->CurrentRoom = 2;
-    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    m_project->InsertReadInstrument(room, CreateInstrumentOfKind(2));
     auto *link = new QStandardItem(QStringLiteral("Input"));
     link->setFlags(link->flags() | Qt::ItemIsEditable);
     m_project->InstrumentNode(2, 0)->appendRow(link);
@@ -281,11 +280,9 @@ void TestMainForm::treeLabelEditing()
 void TestMainForm::instrumentNodesFollowTheRooms()
 {
     newRoom();
-    newRoom();
-    m_project->CurrentRoom = 2;
-    m_project->AddControl(1, QStringLiteral("TIndicatorLabel"));
-    m_project->AddControl(3, QStringLiteral("TControlKey"));
-    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    TCRForm *room = newRoom();
+    for (const int tag : {1, 3, 2})
+        m_project->InsertReadInstrument(room, CreateInstrumentOfKind(tag));
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 0);
     QCOMPARE(childTexts(m_project->RoomNode(2)),
              QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TControlKey"), QStringLiteral("TIndicatorBar")}));

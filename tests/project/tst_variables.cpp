@@ -192,20 +192,16 @@ TIndicatorLabel *TestVariables::placeLabel(TCRForm *room, bool quiet)
     return label;
 }
 
-// The room names the class it inserted; the test control goes the way of a
-// key, which is what the tree image of its class decides.
+// A control of a class the kind table does not know: the project still
+// gives it an output, since the instrument's mode decides.
 TTestControl *TestVariables::placeControl(TCRForm *room, bool quiet)
 {
     auto owned = std::make_unique<TTestControl>();
     TTestControl *control = owned.get();
-    m_project->Loading = true;
-    room->InsertIndicator(std::move(owned));
-    const int roomNumber = m_project->RoomNumber(room);
-    m_project->DelControl(roomNumber, room->InstrumentCount() - 1);
-    m_project->Loading = quiet;
-    m_project->CurrentRoom = roomNumber;
-    m_project->AddControl(3, QStringLiteral("TControlKey"));
-    m_project->Loading = false;
+    if (quiet)
+        m_project->InsertReadInstrument(room, std::move(owned));
+    else
+        room->InsertIndicator(std::move(owned));
     return control;
 }
 
@@ -878,7 +874,7 @@ void TestVariables::addControl()
     TBaseIndicator *instrument = control ? static_cast<TBaseIndicator *>(placeControl(room, loading))
                                          : placeLabel(room, loading);
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 1);
-    QCOMPARE(m_project->InstrumentNode(1, 0)->text(), QLatin1String(control ? "TControlKey" : "TIndicatorLabel"));
+    QCOMPARE(m_project->InstrumentNode(1, 0)->text(), QLatin1String(control ? "TTestControl" : "TIndicatorLabel"));
     verifyInvariants();
     if (loading) {
         QCOMPARE(names(m_project->Inputs()), QStringList{"Input"});
