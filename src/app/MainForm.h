@@ -52,7 +52,6 @@ public:
 
     // The dialog that asks for a new room's name (created at start, lives on).
     void setCreateRoomDialog(TCreateCRDlg *dialog) { m_createDlg = dialog; }
-    TCreateCRDlg *CreateRoomDialog() const { return m_createDlg; }
 
     // Controls.
     QToolBar *RunTollBar = nullptr;
@@ -145,8 +144,6 @@ public:
     void HelpTBClick();
     void AboutClick();
     void Exit1Click();
-    void TCP_IP_Click() {}
-    void UpdateDDEServer() {}
     void ControlsToolBar1Click();
     void IndicatorToolBar1Click();
     void RunToolBar1Click();

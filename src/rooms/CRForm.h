@@ -135,9 +135,6 @@ public:
     // The private clipboard format of one instrument's stream.
     static constexpr const char *ClipboardFormat = "application/x-tarvel-instrument";
     static bool ClipboardHasInstrument();
-    void ControlMouseDown() {}
-    void ControlActivate() {}
-    void CMD() {}
 
     // Mouse handling in client coordinates (driven by the client area).
     void FormMouseDown(Qt::MouseButton button, int x, int y);
