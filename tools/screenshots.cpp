@@ -191,13 +191,13 @@ int main(int argc, char **argv)
 
     bool ok = save(main, dir, QStringLiteral("main-window.png"));
     ok = save(*room, dir, QStringLiteral("room-edit.png")) && ok;
-    room->Control1Click();
+    room->setControlMode(true);
     ok = save(*room, dir, QStringLiteral("room-control.png")) && ok;
     TCRForm *instruments = main.Project().CreateNewControlRoom(QStringLiteral("Приборы"));
     instruments->resize(430, 330);
     instruments->show();
     placeInstruments(*instruments);
-    instruments->Control1Click();
+    instruments->setControlMode(true);
     ok = save(*instruments, dir, QStringLiteral("instruments-control.png")) && ok;
 
     TCreateCRDlg dialog(&main);

@@ -73,14 +73,19 @@ public:
     TColor GridDotColor = clBlack;
     bool GridVisible = false;
     int GridSpacing = 5;
-    bool Controlling = false;
-    int SelectedIndex = 0;
     QString RoomFileName;
     bool ProjectClosing = false;
-    TPoint LastPoint;
-    TRect DragRect;
-    bool Moving = false;
-    bool Sizing = false;
+
+    // Control mode shows the live instruments; edit mode their frames. The
+    // menu's mode items and the exchange's start both come here.
+    bool Controlling() const { return m_controlling; }
+    void setControlMode(bool controlling);
+
+    // The selected instrument's number, and the drag under way in edit mode.
+    int SelectedIndex() const { return m_selectedIndex; }
+    TRect DragRect() const { return m_dragRect; }
+    bool Moving() const { return m_moving; }
+    bool Sizing() const { return m_sizing; }
 
     // Instruments and their frames, both in instrument-number order.
     int InstrumentCount() const { return int(m_instruments.size()); }
@@ -179,6 +184,8 @@ private:
     void FormActivate();
     void FormCloseQuery(bool &canClose);
     void buildMenus();
+    void startEditing();
+    void startControlling();
     void setStatus(int panel, const QString &text);
     void showCount();
     void paintRoom(TCanvas &canvas, bool withHandles) const;
@@ -202,6 +209,14 @@ private:
     QLabel *m_statusCount = nullptr;
     int m_tag = 0;
     TColor m_color = clBtnFace;
+    bool m_controlling = false;
+    int m_selectedIndex = 0;
+    // Where the pointer last was on the client: a placing click and a paste
+    // from the pop-up put the instrument there.
+    TPoint m_lastPoint;
+    TRect m_dragRect;
+    bool m_moving = false;
+    bool m_sizing = false;
     std::vector<TBaseIndicator *> m_instruments;  // children of the client area
     std::vector<std::unique_ptr<TResizer>> m_resizers;
     bool m_pressed = false;

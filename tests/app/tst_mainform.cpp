@@ -308,7 +308,7 @@ void TestMainForm::doubleClickSelectsTheInstrument()
 
     m_main->ProjectTreeView->setCurrentIndex(m_project->InstrumentNode(1, 1)->index());
     m_main->ProjectTreeViewDblClick();
-    QCOMPARE(room->SelectedIndex, 1);
+    QCOMPARE(room->SelectedIndex(), 1);
     QVERIFY(room->isVisible());
 
     room->hide();
@@ -358,11 +358,11 @@ void TestMainForm::closeQuery()
     QFETCH(bool, closes);
     QFETCH(bool, saved);
     const QPointer<TCRForm> room = newRoom();
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // The save brings the rooms to control mode; then they go with the window.
     bool controllingAtClose = false;
     const QObject listening;
-    connect(room, &TCRForm::closing, &listening, [&] { controllingAtClose = room->Controlling; });
+    connect(room, &TCRForm::closing, &listening, [&] { controllingAtClose = room->Controlling(); });
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
 
     QCOMPARE(m_main->close(), closes);
@@ -372,7 +372,7 @@ void TestMainForm::closeQuery()
     QCOMPARE(QFile::exists(m_project->ProjectFileName), saved);
     QCOMPARE(room.isNull(), closes);
     if (room)
-        QVERIFY(!room->Controlling);
+        QVERIFY(!room->Controlling());
     QCOMPARE(controllingAtClose, saved);
 }
 

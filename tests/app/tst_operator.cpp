@@ -664,7 +664,7 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     m_main->OpenProject1->trigger();
     room = m_project->Room(1);
     QVERIFY(room && QTest::qWaitForWindowExposed(room));
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     const auto first = [room](const char *className) -> TBaseIndicator * {
         for (int i = 0; i < room->InstrumentCount(); ++i)
             if (QByteArray(room->Instrument(i)->metaObject()->className()) == className)
@@ -707,7 +707,7 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
             TBaseIndicator *instrument = room->Instrument(i);
             const QByteArray name = instrument->metaObject()->className();
             click(room, centreOf(instrument));
-            QVERIFY2(room->SelectedIndex == i, name.constData());
+            QVERIFY2(room->SelectedIndex() == i, name.constData());
             // The screen shows the room's own picture there: the frame's image with its handles.
             const QRect bounds = instrument->geometry();
             QTRY_VERIFY2(onScreen(room, bounds) == room->Client()->Image().copy(bounds).convertToFormat(QImage::Format_RGB32),
@@ -721,19 +721,19 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     clicksSelect();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex)));
+    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex())));
 
     // Control mode, where the operator clicks into the numeric edit's box,
     // and back, from the room's mode menu.
     chooseFromMenu(room, 2, 1);
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     room->activateWindow();
     if (!QTest::qWaitForWindowActive(room))
         QApplication::setActiveWindow(room);
     click(room, edit->Edit()->mapTo(room->Client(), edit->Edit()->rect().center()));
     QTRY_VERIFY(edit->Edit()->hasFocus());
     chooseFromMenu(room, 2, 0);
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     nothingLive();
     if (QTest::currentTestFailed())
         return;
@@ -835,7 +835,7 @@ void TestOperator::pasteAtThePointerLeavesNothingBehind()
                 if (x % room->GridSpacing == 0 && y % room->GridSpacing == 0)
                     expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor).rgb());
     } else {
-        QCOMPARE(room->SelectedIndex, 0);
+        QCOMPARE(room->SelectedIndex(), 0);
         expected = room->Resizer(0).Image.convertToFormat(QImage::Format_RGB32);
         QPainter handles(&expected);
         for (const QPoint corner : {QPoint(0, 0), QPoint(stored.width() - 4, 0), QPoint(0, stored.height() - 4),
@@ -866,8 +866,8 @@ void TestOperator::controlModeMovesNothing()
     TBaseIndicator *instrument = place(room, tag, {40, 40});
     QVERIFY(first && instrument);
     startWithTheRunButton();
-    QVERIFY(room->Controlling);
-    const int selected = room->SelectedIndex;
+    QVERIFY(room->Controlling());
+    const int selected = room->SelectedIndex();
     const TRect bounds = instrument->BoundsRect();
     const TRect frame = room->Resizer(1).Bounds;
     const TRect firstBounds = first->BoundsRect();
@@ -880,8 +880,8 @@ void TestOperator::controlModeMovesNothing()
     QCOMPARE(instrument->BoundsRect(), bounds);
     QCOMPARE(first->BoundsRect(), firstBounds);
     QCOMPARE(room->Resizer(1).Bounds, frame);
-    QCOMPARE(room->SelectedIndex, selected);
-    QVERIFY(!room->Moving && !room->Sizing);
+    QCOMPARE(room->SelectedIndex(), selected);
+    QVERIFY(!room->Moving() && !room->Sizing());
     // No grid dot is drawn on the live room where an instrument was.
     const QImage picture = room->Client()->Image();
     const QRgb background = ColorToQColor(room->Color()).rgb();
@@ -956,7 +956,7 @@ void TestOperator::startThatCannotOpenAFileSaysWhich()
              QStringList(QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2").arg(path, reason)));
     // It did not start: the rooms stay in edit mode, the window as it was.
     QVERIFY(!m_exchange->IsRunning());
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     QVERIFY(m_main->RunBtn->isEnabled());
     QCOMPARE(m_main->height(), height);
 }

@@ -330,7 +330,7 @@ void TestExchange::startCompactsTheWindow()
 {
     QFETCH(bool, automation);
     TCRForm *room = addRoom();
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // The operator had hidden the run tool bar.
     m_main->RunToolBar1Click();
     QVERIFY(!m_main->RunTollBar->isVisible());
@@ -351,7 +351,7 @@ void TestExchange::startCompactsTheWindow()
     QCOMPARE(m_main->size(), QSize(before.width(), 120));
     QCOMPARE(m_main->SavedHeight, before.height());
     QCOMPARE(m_main->SavedWidth, before.width());
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
     QVERIFY(m_exchange->ExchangeRunning);
 }
@@ -419,7 +419,7 @@ void TestExchange::streamStartFailsOnAMissingFile()
     for (const TView &view : designViews())
         QVERIFY2(view.item->isChecked() && view.control->isVisible(), qPrintable(view.item->text()));
     QCOMPARE(m_main->size(), before);
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // Nothing was created, and nothing opened was written.
     QCOMPARE(QFile::exists(path("out.dat")), outputThere);
     QCOMPARE(QFile::exists(path("in.dat")), inputThere);
@@ -522,7 +522,7 @@ void TestExchange::exchangeFilesAreRegularFiles()
         QVERIFY(!m_exchange->ExchangeRunning);
         QVERIFY(!m_exchange->DisplayTimer->isActive());
         QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
-        QVERIFY(!room->Controlling);
+        QVERIFY(!room->Controlling());
         return;
     }
     // "Dos Mode" passes the file over at every tick, as a missing one.
@@ -823,7 +823,7 @@ void TestExchange::stopAndStartAgainReopensTheFiles()
     QVERIFY(!m_main->StopBtn->isEnabled());
     QVERIFY(m_main->RunBtn->isEnabled());
     // The rooms and the compact window stay as the start left them.
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_main->height(), 120);
     QVERIFY(!m_main->InListView->isVisible());
 
@@ -1237,7 +1237,7 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
         m_project->MakeLink(output(3), controls[0]);
         m_exchange->OutFiles[1].Vars = {2, 3};
     } else if (change == QLatin1String("control deleted")) {
-        room->SelectedIndex = 1;
+        room->SelectInstrument(1);
         room->Delete1Click();
         QVERIFY(!controls[1]);
     } else if (change == QLatin1String("output deleted")) {

@@ -190,7 +190,7 @@ void TestRoomFiles::instrumentOfNoWidthBeforeAnEditOpens()
     second->show();
     QVERIFY(second->ReadComponents(path));
     QCoreApplication::processEvents();
-    second->Control1Click();
+    second->setControlMode(true);
     second->resize(second->width() + 40, second->height() + 40);
     QCoreApplication::processEvents();
     QCOMPARE(second->InstrumentCount(), 2);
@@ -265,7 +265,10 @@ void TestRoomFiles::pasteFromThePopupGoesToThePointer()
     const TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
     m_room->SelectInstrument(0);
     m_room->Copy1Click();
-    m_room->LastPoint = {150, 90};
+    // The pop-up opens where the right button went up.
+    QTest::mouseClick(m_room->Client(), Qt::RightButton, Qt::NoModifier, QPoint(150, 90));
+    QTRY_VERIFY(m_room->PopupMenu->isVisible());
+    m_room->PopupMenu->hide();
     m_room->Paste2Click();
     const TRect expected = Bounds(150, 90, original->Width(), original->Height());
     QCOMPARE(m_room->Instrument(1)->BoundsRect(), expected);
