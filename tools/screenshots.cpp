@@ -220,17 +220,18 @@ int main(int argc, char **argv)
         channel.ServerVariables.append(TVariableRecord::ForOutput(QString::fromLatin1(name)));
     channel.Subscribe({0, 1});
     channel.Client.Address = TTCPChannel::DefaultAddress();
-    TTCPSettingForm settings(channel, project, *main.GetServerVar, &main);
+    TGetServerVar &chooser = *main.findChild<TGetServerVar *>();
+    TTCPSettingForm settings(channel, project, chooser, &main);
     settings.show();
     settings.VarListView->setCurrentItem(settings.VarListView->topLevelItem(1));
     ok = save(settings, dir, QStringLiteral("tcp-settings.png")) && ok;
-    main.GetServerVar->Prepare(QStringLiteral("Переменные сервера"), QStringLiteral("Получаемые переменные"),
-                               {{QStringLiteral("Pressure"), {QStringLiteral("bar")}, 2},
-                                {QStringLiteral("Valve"), {QStringLiteral("open")}, 3},
-                                {QStringLiteral("Pump"), {QStringLiteral("auto")}, 4}});
-    main.GetServerVar->Preselect({2, 0});
-    main.GetServerVar->show();
-    ok = save(*main.GetServerVar, dir, QStringLiteral("server-variables.png")) && ok;
+    chooser.Prepare(QStringLiteral("Переменные сервера"), QStringLiteral("Получаемые переменные"),
+                    {{QStringLiteral("Pressure"), {QStringLiteral("bar")}, 2},
+                     {QStringLiteral("Valve"), {QStringLiteral("open")}, 3},
+                     {QStringLiteral("Pump"), {QStringLiteral("auto")}, 4}});
+    chooser.Preselect({2, 0});
+    chooser.show();
+    ok = save(chooser, dir, QStringLiteral("server-variables.png")) && ok;
 
     TAboutBox about(&main);
     about.show();

@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/Edit.h"
@@ -121,7 +122,7 @@ void TestOperator::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     // The new-room dialog is answered with its proposed name.
     m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Accepted); };
-    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton11"), Qt::LeftButton);
 }
 
 void TestOperator::cleanup()
@@ -132,7 +133,7 @@ void TestOperator::cleanup()
 
 TCRForm *TestOperator::newRoom()
 {
-    m_main->NewControlRoom1->trigger();
+    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
     TCRForm *room = m_project->Room(m_project->RoomCount());
     if (room) {
         room->resize(420, 300);
@@ -157,7 +158,7 @@ TBaseIndicator *TestOperator::place(TCRForm *room, int tag, QPoint at)
 
 void TestOperator::startWithTheRunButton()
 {
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
 }
 
@@ -529,7 +530,7 @@ void TestOperator::barScaleSetInThePropertiesDialog()
 
     const QString path = m_dir->filePath(QStringLiteral("scaled.cp"));
     m_dialogs->FileAnswers = {path};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     TProject readBack;
     readBack.ProgramDir = m_project->ProgramDir;
     QVERIFY(readBack.OpenPrjFile(path));
@@ -658,10 +659,10 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     }
     const QString path = m_dir->filePath(QStringLiteral("every.cp"));
     m_dialogs->FileAnswers = {path};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
     m_dialogs->FileAnswers = {path};
-    m_main->OpenProject1->trigger();
+    FindControl<QAction>(*m_main, "OpenProject1")->trigger();
     room = m_project->Room(1);
     QVERIFY(room && QTest::qWaitForWindowExposed(room));
     QVERIFY(!room->Controlling());
@@ -897,7 +898,7 @@ void TestOperator::exitWithRoomsOpenLeavesNoWindow()
     QVERIFY(newRoom());
     m_dialogs->ConfirmAnswers = {TModalResult::mrYes};
     const QString saved = m_project->ProjectFileName;
-    m_main->Exit1->trigger();
+    FindControl<QAction>(*m_main, "Exit1")->trigger();
 
     QVERIFY(!m_main->isVisible());
     QCOMPARE(m_project->RoomCount(), 0);
@@ -951,13 +952,13 @@ void TestOperator::startThatCannotOpenAFileSaysWhich()
     const int height = m_main->height();
     m_dialogs->History.clear();
 
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
              QStringList(QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2").arg(path, reason)));
     // It did not start: the rooms stay in edit mode, the window as it was.
     QVERIFY(!m_exchange->IsRunning());
     QVERIFY(!room->Controlling());
-    QVERIFY(m_main->RunBtn->isEnabled());
+    QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
     QCOMPARE(m_main->height(), height);
 }
 
@@ -982,7 +983,7 @@ void TestOperator::statusTextOfTheVariableUnderThePointerFits()
     QVERIFY(place(room, tag, {40, 40}));
     m_main->activateWindow();
 
-    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, outputs ? "OutListView" : "InListView");
     QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(m_main->StatusText(1), text);
     QLabel *panel = nullptr;
@@ -1049,7 +1050,7 @@ QString TestOperator::saveProjectInItsFolder()
     if (!QDir().mkpath(folder))
         return {};
     m_dialogs->FileAnswers = {folder + QStringLiteral("/p.cp")};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     return m_project->ProjectFileName == folder + QStringLiteral("/p.cp") ? folder + QLatin1Char('/') : QString();
 }
 

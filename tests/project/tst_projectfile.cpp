@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
@@ -1057,7 +1058,7 @@ void TestProjectFile::newProjectClick()
     QCOMPARE(m_project->Rooms.size(), 0);
     QCOMPARE(m_project->Inputs()->rowCount(), 0);
     QCOMPARE(m_project->InValues.size(), size_t(0));
-    QCOMPARE(m_main->ProjectTreeView->model()->rowCount(), 1);
+    QCOMPARE(FindControl<QTreeView>(*m_main, "ProjectTreeView")->model()->rowCount(), 1);
     QCOMPARE(m_project->RootNode()->rowCount(), 0);
     QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + QStringLiteral("Project_0.cp"));
     QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
