@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 
 constexpr int StatusPanelWidth = 50;
@@ -204,6 +206,18 @@ void TCRForm::buildMenus()
     add(PopupMenu, QStringLiteral("Выре&зать"), &TCRForm::CutClick);
     add(PopupMenu, QStringLiteral("Св&язь"), &TCRForm::LinksClick);
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { Paste2->setEnabled(ClipboardHasInstrument()); });
+    nameControls();
+}
+
+// Tests reach these items by their names, as a user reaches them by their captions.
+void TCRForm::nameControls()
+{
+    const std::pair<QObject *, const char *> controls[] = {
+        {Edit1, "Edit1"}, {Control1, "Control1"}, {FormGrid, "FormGrid"},
+        {Paste1, "Paste1"}, {Paste2, "Paste2"}, {PopupMenu, "PopupMenu"},
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TCRForm::setStatus(int panel, const QString &text)

@@ -150,13 +150,6 @@ public:
     // The room's number among the open rooms (1 = first), 0 when not listed.
     int RoomNumber() const;
 
-    QAction *Edit1 = nullptr;
-    QAction *Control1 = nullptr;
-    QAction *FormGrid = nullptr;
-    QAction *Paste1 = nullptr;
-    QAction *Paste2 = nullptr;
-    QMenu *PopupMenu = nullptr;
-
 signals:
     // An instrument was placed, pasted or read into the room (it is the last one).
     void instrumentAdded(TBaseIndicator *instrument);
@@ -184,6 +177,7 @@ private:
     void FormActivate();
     void FormCloseQuery(bool &canClose);
     void buildMenus();
+    void nameControls();
     void startEditing();
     void startControlling();
     void setStatus(int panel, const QString &text);
@@ -223,6 +217,13 @@ private:
     bool m_placingPress = false;
     bool m_retakingClipped = false;
     bool m_countPending = false;
+    // Menu items the room switches and enables; found from outside by their names.
+    QAction *Edit1 = nullptr;
+    QAction *Control1 = nullptr;
+    QAction *FormGrid = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Paste2 = nullptr;
+    QMenu *PopupMenu = nullptr;
     // Last: it hands the instruments back as it goes.
     std::unique_ptr<TRoomPicture> m_picture;
 };

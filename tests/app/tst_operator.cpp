@@ -234,7 +234,7 @@ void TestOperator::chooseFromMenu(TCRForm *room, int menu, int item)
 void TestOperator::chooseFromPopup(TCRForm *room, QPoint pos, int item)
 {
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, pos);
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *chosen = menu->actions().value(item);
     QVERIFY(chosen && chosen->isEnabled());
@@ -505,7 +505,7 @@ void TestOperator::barScaleSetInThePropertiesDialog()
 
     // A right click on the bar selects it and opens the pop-up menu.
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QCOMPARE(properties->text(), QStringLiteral("&Свойства"));
@@ -566,7 +566,7 @@ void TestOperator::propertiesDialogCentredOnTheScreen()
         return shown.exec();
     };
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().first()).center());
     QTRY_VERIFY(shownAt.isValid());
@@ -1037,7 +1037,7 @@ void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, 
         return result;
     };
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(instrument));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(properties).center());

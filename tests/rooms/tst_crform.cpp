@@ -5,6 +5,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
@@ -127,8 +128,8 @@ TIndicatorLabel *TestCRForm::placeLabel(QPoint at)
 void TestCRForm::newRoomStartsInEditMode()
 {
     QVERIFY(!m_room->Controlling());
-    QVERIFY(m_room->Edit1->isChecked());
-    QVERIFY(!m_room->Control1->isChecked());
+    QVERIFY(FindControl<QAction>(*m_room, "Edit1")->isChecked());
+    QVERIFY(!FindControl<QAction>(*m_room, "Control1")->isChecked());
     QCOMPARE(m_room->GridSpacing, 5);
     QVERIFY(!m_room->GridVisible);
     QCOMPARE(m_room->GridDotColor, clBlack);
@@ -273,7 +274,7 @@ void TestCRForm::gridToggleDrawsAndWipesDots()
 {
     m_room->FormGridClick();
     QVERIFY(m_room->GridVisible);
-    QVERIFY(m_room->FormGrid->isChecked());
+    QVERIFY(FindControl<QAction>(*m_room, "FormGrid")->isChecked());
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(5, 10), qRgb(0, 0, 0));
@@ -360,8 +361,8 @@ void TestCRForm::controlModeShowsTheLiveInstruments()
     m_room->FormGridClick();
     m_room->Control1Click();
     QVERIFY(m_room->Controlling());
-    QVERIFY(m_room->Control1->isChecked());
-    QVERIFY(!m_room->Edit1->isChecked());
+    QVERIFY(FindControl<QAction>(*m_room, "Control1")->isChecked());
+    QVERIFY(!FindControl<QAction>(*m_room, "Edit1")->isChecked());
     // A display instrument shows in the room's own picture.
     QVERIFY(label->Visible());
     QVERIFY(m_room->Picture().IsComposed(label));
@@ -534,7 +535,7 @@ void TestCRForm::mouseEventsInAnyOrder()
     release(client, QPoint(10, 10));
     press(client, QPoint(10, 10), Qt::RightButton);
     release(client, QPoint(10, 10), Qt::RightButton);
-    m_room->PopupMenu->hide();
+    FindControl<QMenu>(*m_room, "PopupMenu")->hide();
     moveHeld(client, QPoint(20, 20));
     TIndicatorLabel *label = placeLabel(QPoint(30, 30));
     // A release without a press, a move with the button held but no press.

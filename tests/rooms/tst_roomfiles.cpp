@@ -3,6 +3,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "toolkit/Dialogs.h"
 
@@ -267,8 +268,9 @@ void TestRoomFiles::pasteFromThePopupGoesToThePointer()
     m_room->Copy1Click();
     // The pop-up opens where the right button went up.
     QTest::mouseClick(m_room->Client(), Qt::RightButton, Qt::NoModifier, QPoint(150, 90));
-    QTRY_VERIFY(m_room->PopupMenu->isVisible());
-    m_room->PopupMenu->hide();
+    QMenu *popup = FindControl<QMenu>(*m_room, "PopupMenu");
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
     m_room->Paste2Click();
     const TRect expected = Bounds(150, 90, original->Width(), original->Height());
     QCOMPARE(m_room->Instrument(1)->BoundsRect(), expected);
@@ -282,21 +284,21 @@ void TestRoomFiles::pasteIsOfferedOnlyWithAnInstrumentOnTheClipboard()
     QMenu *edit = editMenu(*m_room);
     QVERIFY(edit);
     emit edit->aboutToShow();
-    QVERIFY(!m_room->Paste1->isEnabled());
+    QVERIFY(!FindControl<QAction>(*m_room, "Paste1")->isEnabled());
     m_room->Paste1Click();
     QCOMPARE(m_room->InstrumentCount(), 0);
 
     // Text on the clipboard is no instrument.
     QGuiApplication::clipboard()->setText(QStringLiteral("TPF0"));
-    emit m_room->PopupMenu->aboutToShow();
-    QVERIFY(!m_room->Paste2->isEnabled());
+    emit FindControl<QMenu>(*m_room, "PopupMenu")->aboutToShow();
+    QVERIFY(!FindControl<QAction>(*m_room, "Paste2")->isEnabled());
 
     addLabel(*m_room, 10, 10, 1);
     m_room->Copy1Click();
     emit edit->aboutToShow();
-    QVERIFY(m_room->Paste1->isEnabled());
-    emit m_room->PopupMenu->aboutToShow();
-    QVERIFY(m_room->Paste2->isEnabled());
+    QVERIFY(FindControl<QAction>(*m_room, "Paste1")->isEnabled());
+    emit FindControl<QMenu>(*m_room, "PopupMenu")->aboutToShow();
+    QVERIFY(FindControl<QAction>(*m_room, "Paste2")->isEnabled());
 
     // A damaged stream under our format is reported and adds nothing.
     auto *damaged = new QMimeData;

@@ -247,7 +247,7 @@ void TestDesktopDialogs::openProperties(TCRForm *room, TBaseIndicator *instrumen
     QVERIFY(QTest::qWaitForWindowActive(room));
     const QPoint centre = instrument->geometry().center();
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centre);
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QCOMPARE(properties->text(), QStringLiteral("&Свойства"));
@@ -400,7 +400,7 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     const QByteArray savedBefore = savedProject(QStringLiteral("before.cp"));
     QVERIFY(!savedBefore.isEmpty());
     // Saving left the room in control mode; the properties are edited in edit mode.
-    room->Edit1->trigger();
+    FindControl<QAction>(*room, "Edit1")->trigger();
     const QImage before = instrument->Image();
 
     QFont opened;
