@@ -158,7 +158,7 @@ void TCRForm::FormCreate()
     m_controlling = false;
     setStatus(0, QStringLiteral("Edit"));
     m_tag = m_host.RoomCount() + 1;
-    RoomFileName.clear();
+    m_roomFileName.clear();
     GridVisible = false;
     GridSpacing = 5;
     GridDotColor = clBlack;
@@ -718,10 +718,10 @@ void TCRForm::Open1Click()
 
 void TCRForm::Save1Click()
 {
-    if (RoomFileName.isEmpty())
+    if (m_roomFileName.isEmpty())
         SaveFormClick();
     else
-        SaveComponents(RoomFileName);
+        SaveComponents(m_roomFileName);
 }
 
 void TCRForm::SaveFormClick()
@@ -738,7 +738,7 @@ void TCRForm::SaveFormClick()
 
 bool TCRForm::SaveComponents(const QString &fileName)
 {
-    RoomFileName = fileName;
+    m_roomFileName = fileName;
     // The old file is replaced only by a complete new one.
     const TSaveOutcome outcome = SaveSafely(fileName, [this](QIODevice &file) {
         for (int i = InstrumentCount() - 1; i >= 0; --i) {
@@ -758,7 +758,7 @@ bool TCRForm::SaveComponents(const QString &fileName)
 
 bool TCRForm::ReadComponents(const QString &fileName)
 {
-    RoomFileName = fileName;
+    m_roomFileName = fileName;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         TDialogs::instance().ShowError(file.errorString());

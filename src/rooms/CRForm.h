@@ -73,8 +73,9 @@ public:
     TColor GridDotColor = clBlack;
     bool GridVisible = false;
     int GridSpacing = 5;
-    QString RoomFileName;
     bool ProjectClosing = false;
+    // The panel file the room was last saved to or read from.
+    const QString &RoomFileName() const { return m_roomFileName; }
 
     // Control mode shows the live instruments; edit mode their frames. The
     // menu's mode items and the exchange's start both come here.
@@ -203,6 +204,7 @@ private:
     QLabel *m_statusCount = nullptr;
     int m_tag = 0;
     TColor m_color = clBtnFace;
+    QString m_roomFileName;
     bool m_controlling = false;
     int m_selectedIndex = 0;
     // Where the pointer last was on the client: a placing click and a paste

@@ -97,7 +97,7 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     addLabel(*m_room, 10, 70, 2);
     const QString path = m_dir->filePath(QStringLiteral("room.cr"));
     QVERIFY(m_room->SaveComponents(path));
-    QCOMPARE(m_room->RoomFileName, path);
+    QCOMPARE(m_room->RoomFileName(), path);
     // The instruments stay hidden in edit mode after saving.
     QVERIFY(m_room->Instrument(0)->isHidden());
 
@@ -105,7 +105,7 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     QVERIFY(second->ReadComponents(path));
     QCOMPARE(precisions(*second), (QList<int>{2, 1, 0}));
     QCOMPARE(second->Instrument(0)->BoundsRect(), m_room->Instrument(2)->BoundsRect());
-    QCOMPARE(second->RoomFileName, path);
+    QCOMPARE(second->RoomFileName(), path);
     QCOMPARE(m_project->RoomNode(2)->rowCount(), 3);
 }
 
@@ -171,7 +171,7 @@ void TestRoomFiles::damagedPanelFileKeepsWhatWasRead()
     QVERIFY(!second->ReadComponents(path));
     QCOMPARE(precisions(*second), QList<int>{2});
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QCOMPARE(second->RoomFileName, path);
+    QCOMPARE(second->RoomFileName(), path);
 }
 
 void TestRoomFiles::instrumentOfNoWidthBeforeAnEditOpens()
@@ -205,7 +205,7 @@ void TestRoomFiles::saveWithoutANameAsksForOne()
     m_dialogs->FileAnswers = {path};
     m_room->Save1Click();
     QCOMPARE(m_dialogs->texts(QStringLiteral("save")), QStringList{QStringLiteral("Cntrol Room|*.cr")});
-    QCOMPARE(m_room->RoomFileName, path + QStringLiteral(".cr"));
+    QCOMPARE(m_room->RoomFileName(), path + QStringLiteral(".cr"));
     QVERIFY(QFile::exists(path + QStringLiteral(".cr")));
     // The second save goes to the same file without a dialog.
     m_room->Save1Click();
@@ -233,7 +233,7 @@ void TestRoomFiles::fullDiskKeepsTheOldPanelFile()
     {
         // The save runs from the menu: nothing may escape it, and the old file stays.
         const TFileSizeLimit full(512);
-        m_room->RoomFileName = path;
+        m_dialogs->FileAnswers = {path};
         m_room->Save1Click();
         saved = m_dialogs->texts(QStringLiteral("error")).isEmpty();
     }
