@@ -237,7 +237,7 @@ public:
                  && int(m_project.InValues.size()) == layout.Bars();
         for (const QPointer<TCRForm> &room : m_project.Rooms)
             if (room)
-                room->Control1Click();
+                room->setControlMode(true);
     }
 
     ~TStationRig() override

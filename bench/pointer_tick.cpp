@@ -65,7 +65,7 @@ struct TPointerRoom
         const int rows = int((Instruments.size() + Columns - 1) / Columns);
         Room->resize(Columns * cell.width(), rows * cell.height() + 60);
         Room->show();
-        Room->Control1Click();
+        Room->setControlMode(true);
         TickSupport::Settle();
     }
 

@@ -81,7 +81,7 @@ struct TRecorderRoom
         const int rows = (Recorders + Columns - 1) / Columns;
         Room->resize(Columns * RecorderSize.width(), rows * RecorderSize.height() + 60);
         Room->show();
-        Room->Control1Click();
+        Room->setControlMode(true);
         TickSupport::Settle();
     }
 

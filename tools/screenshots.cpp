@@ -191,13 +191,13 @@ int main(int argc, char **argv)
 
     bool ok = save(main, dir, QStringLiteral("main-window.png"));
     ok = save(*room, dir, QStringLiteral("room-edit.png")) && ok;
-    room->Control1Click();
+    room->setControlMode(true);
     ok = save(*room, dir, QStringLiteral("room-control.png")) && ok;
     TCRForm *instruments = main.Project().CreateNewControlRoom(QStringLiteral("Приборы"));
     instruments->resize(430, 330);
     instruments->show();
     placeInstruments(*instruments);
-    instruments->Control1Click();
+    instruments->setControlMode(true);
     ok = save(*instruments, dir, QStringLiteral("instruments-control.png")) && ok;
 
     TCreateCRDlg dialog(&main);
@@ -220,17 +220,18 @@ int main(int argc, char **argv)
         channel.ServerVariables.append(TVariableRecord::ForOutput(QString::fromLatin1(name)));
     channel.Subscribe({0, 1});
     channel.Client.Address = TTCPChannel::DefaultAddress();
-    TTCPSettingForm settings(channel, project, *main.GetServerVar, &main);
+    TGetServerVar &chooser = *main.findChild<TGetServerVar *>();
+    TTCPSettingForm settings(channel, project, chooser, &main);
     settings.show();
     settings.VarListView->setCurrentItem(settings.VarListView->topLevelItem(1));
     ok = save(settings, dir, QStringLiteral("tcp-settings.png")) && ok;
-    main.GetServerVar->Prepare(QStringLiteral("Переменные сервера"), QStringLiteral("Получаемые переменные"),
-                               {{QStringLiteral("Pressure"), {QStringLiteral("bar")}, 2},
-                                {QStringLiteral("Valve"), {QStringLiteral("open")}, 3},
-                                {QStringLiteral("Pump"), {QStringLiteral("auto")}, 4}});
-    main.GetServerVar->Preselect({2, 0});
-    main.GetServerVar->show();
-    ok = save(*main.GetServerVar, dir, QStringLiteral("server-variables.png")) && ok;
+    chooser.Prepare(QStringLiteral("Переменные сервера"), QStringLiteral("Получаемые переменные"),
+                    {{QStringLiteral("Pressure"), {QStringLiteral("bar")}, 2},
+                     {QStringLiteral("Valve"), {QStringLiteral("open")}, 3},
+                     {QStringLiteral("Pump"), {QStringLiteral("auto")}, 4}});
+    chooser.Preselect({2, 0});
+    chooser.show();
+    ok = save(chooser, dir, QStringLiteral("server-variables.png")) && ok;
 
     TAboutBox about(&main);
     about.show();

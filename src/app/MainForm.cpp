@@ -44,6 +44,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -214,8 +215,8 @@ private:
 class TTreeDropFilter final : public QObject
 {
 public:
-    TTreeDropFilter(TMainForm &main, TLabelDelegate &marks)
-        : QObject(main.ProjectTreeView), m_main(main), m_marks(marks)
+    TTreeDropFilter(TMainForm &main, QTreeView &tree, TLabelDelegate &marks)
+        : QObject(&tree), m_main(main), m_tree(tree), m_marks(marks)
     {
     }
 
@@ -248,7 +249,7 @@ private:
             event->acceptProposedAction();
             return;
         }
-        QStandardItem *node = ItemOf(m_main.ProjectTreeView, m_main.ProjectTreeView->indexAt(event->position().toPoint()));
+        QStandardItem *node = ItemOf(&m_tree, m_tree.indexAt(event->position().toPoint()));
         const bool takes = m_main.ProjectTreeViewDragOver(node);
         m_marks.setDropTarget(takes && event->type() == QEvent::DragMove ? node->index() : QModelIndex());
         if (!takes) {
@@ -261,6 +262,7 @@ private:
     }
 
     TMainForm &m_main;
+    QTreeView &m_tree;
     TLabelDelegate &m_marks;
 };
 
@@ -280,6 +282,7 @@ TMainForm::TMainForm(QWidget *parent)
     buildStatusBar();
     // Hidden until a settings dialog asks for it; it lives as long as the window.
     GetServerVar = new TGetServerVar(this);
+    nameControls();
     // Fixed pixels: the layout was drawn for this size, whatever the screen's font.
     resize(WindowSize);
     FormCreate();
@@ -294,14 +297,14 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    AutomationStarted = false;
-    ChannelMode = 0;
-    DragIndex = -1;
+    m_automationStarted = false;
+    m_channelMode = 0;
+    m_dragIndex = -1;
     connect(m_project, &TProject::roomAdded, this, &TMainForm::roomAdded);
     connect(m_project, &TProject::saved, this, &TMainForm::projectSaved);
     connect(&m_project->Exchange(), &TExchange::started, this, &TMainForm::exchangeStarted);
     connect(&m_project->Exchange(), &TExchange::stopped, this, &TMainForm::exchangeStopped);
-    connect(m_automation, &TGXServer::automationStarted, this, [this] { AutomationStarted = true; });
+    connect(m_automation, &TGXServer::automationStarted, this, [this] { m_automationStarted = true; });
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +400,7 @@ void TMainForm::buildClientArea()
         *ProjectTreeView, [this](QStandardItem *node, QString &text) { ProjectTreeViewEdited(node, text); });
     ProjectTreeView->setItemDelegate(labels);
     ProjectTreeView->viewport()->setAcceptDrops(true);
-    ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this, *labels));
+    ProjectTreeView->viewport()->installEventFilter(new TTreeDropFilter(*this, *ProjectTreeView, *labels));
     connect(ProjectTreeView, &QTreeView::doubleClicked, this, [this] { ProjectTreeViewDblClick(); });
 
     OutListView = buildVariableList(TProject::OutputKind, true);
@@ -544,6 +547,27 @@ QAction *TMainForm::addViewToggle(QMenu *menu, const QString &caption, QWidget *
     return item;
 }
 
+// Tests and tools reach the controls by these names, as a user reaches them
+// by their captions; the tool bars and the lists are named where they are built.
+void TMainForm::nameControls()
+{
+    const std::pair<QObject *, const char *> controls[] = {
+        {ToolButton11, "ToolButton11"}, {ToolButton12, "ToolButton12"}, {ToolButton13, "ToolButton13"},
+        {RunBtn, "RunBtn"}, {StopBtn, "StopBtn"}, {RestoreTB, "RestoreTB"}, {HelpTB, "HelpTB"},
+        {ToolButton17, "ToolButton17"}, {Splitter, "Splitter"}, {InListPopupMenu, "InListPopupMenu"},
+        {NewProject, "NewProject"}, {OpenProject1, "OpenProject1"}, {SaveProject1, "SaveProject1"},
+        {SaveAs, "SaveAs"}, {Exit1, "Exit1"}, {NewControlRoom1, "NewControlRoom1"},
+        {ControlsToolBar1, "ControlsToolBar1"}, {IndicatorToolBar1, "IndicatorToolBar1"},
+        {RunToolBar1, "RunToolBar1"}, {ProjectTree1, "ProjectTree1"}, {Outs1, "Outs1"}, {InPuts1, "InPuts1"},
+        {AddInput1, "AddInput1"}, {AddOutput1, "AddOutput1"}, {StartExcahge1, "StartExcahge1"},
+        {SaveOutputsFile1, "SaveOutputsFile1"}, {OpenInputsFile1, "OpenInputsFile1"}, {TimeInterval, "TimeInterval"},
+        {About, "About"}, {Contents1, "Contents1"}, {PopupAdd, "PopupAdd"}, {PopupDelete, "PopupDelete"},
+        {PopupElement, "PopupElement"},
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+}
+
 // The last panel runs to the window's edge, so the names of a variable's
 // files are read whole; the first keeps its width.
 void TMainForm::buildStatusBar()
@@ -637,8 +661,8 @@ void TMainForm::ToolButtonClick(QToolButton *button)
     for (QToolButton *b : ToolButtons())
         b->setChecked(false);
     button->setChecked(true);
-    SelectedTool = button->property(TagProperty).toInt();
-    m_project->setArmedTool(SelectedTool);
+    m_selectedTool = button->property(TagProperty).toInt();
+    m_project->setArmedTool(m_selectedTool);
     Screen::setCursor(crDrag);
 }
 
@@ -756,17 +780,17 @@ void TMainForm::SaveOutputsFile1Click()
 
 void TMainForm::OpenInputsFile1Click()
 {
-    ChannelMode = 2;
+    m_channelMode = 2;
     TTCPSettingForm form(*m_channel, *m_project, *GetServerVar, this);
     if (TDialogs::instance().Exec(form) == QDialog::Accepted)
         m_channel->ReadyToStart();
     else
-        ChannelMode = 0;
+        m_channelMode = 0;
 }
 
 void TMainForm::TimeIntervalClick()
 {
-    if (ChannelMode == 2)
+    if (m_channelMode == 2)
         m_channel->UpdateTCPClient();
 }
 
@@ -880,19 +904,19 @@ void TMainForm::OutListViewMouseMove(QStandardItem *entry)
 
 void TMainForm::InListViewStartDrag()
 {
-    DragKind = 0;
-    DragIndex = FirstSelected(InListView);
+    m_dragKind = 0;
+    m_dragIndex = FirstSelected(InListView);
 }
 
 void TMainForm::OutListViewStartDrag()
 {
-    DragKind = 1;
-    DragIndex = FirstSelected(OutListView);
+    m_dragKind = 1;
+    m_dragIndex = FirstSelected(OutListView);
 }
 
 void TMainForm::InListViewEndDrag()
 {
-    DragIndex = -1;
+    m_dragIndex = -1;
 }
 
 bool TMainForm::ProjectTreeViewDragOver(QStandardItem *node)
@@ -903,14 +927,14 @@ bool TMainForm::ProjectTreeViewDragOver(QStandardItem *node)
         ProjectTreeView->expand(index);
     // Inputs go onto display instruments, outputs onto control instruments.
     const TBaseIndicator *instrument = m_project->InstrumentOfNode(node);
-    return instrument && int(instrument->Mode()) == int(DragKind);
+    return instrument && int(instrument->Mode()) == int(m_dragKind);
 }
 
 void TMainForm::ProjectTreeViewDragDrop(QStandardItem *node)
 {
     TBaseIndicator *instrument = m_project->InstrumentOfNode(node);
-    QStandardItemModel *list = m_project->Variables(DragKind == 1 ? TProject::OutputKind : TProject::InputKind);
-    QStandardItem *variable = DragIndex >= 0 ? list->item(DragIndex) : nullptr;
+    QStandardItemModel *list = m_project->Variables(m_dragKind == 1 ? TProject::OutputKind : TProject::InputKind);
+    QStandardItem *variable = m_dragIndex >= 0 ? list->item(m_dragIndex) : nullptr;
     if (instrument && variable)
         m_project->MakeLink(variable, instrument);
 }
@@ -931,7 +955,7 @@ void TMainForm::exchangeStarted()
 {
     StopBtn->setEnabled(true);
     RunBtn->setEnabled(false);
-    if (!AutomationStarted)
+    if (!m_automationStarted)
         ShowView(RunToolBar1, RunTollBar, true);
     ShowView(IndicatorToolBar1, IndicatorToolBar, false);
     ShowView(ControlsToolBar1, ControlToolBar, false);
@@ -939,9 +963,9 @@ void TMainForm::exchangeStarted()
     ShowView(Outs1, OutListView, false);
     ShowView(ProjectTree1, ProjectTreeView, false);
     if (height() > CompactHeight)
-        SavedHeight = height();
+        m_savedHeight = height();
     if (width() > CompactWidth)
-        SavedWidth = width();
+        m_savedWidth = width();
     RestoreTB->setEnabled(true);
     ResizeNow(*this, width(), CompactHeight);
     StartExcahge1->setText(QStringLiteral("&Останов"));
@@ -962,7 +986,7 @@ void TMainForm::RestoreTBClick()
     ShowView(ProjectTree1, ProjectTreeView, true);
     RestoreTB->setEnabled(false);
     // A size never remembered (the window was compact already) is left as it is.
-    ResizeNow(*this, SavedWidth > 0 ? SavedWidth : width(), SavedHeight > 0 ? SavedHeight : height());
+    ResizeNow(*this, m_savedWidth > 0 ? m_savedWidth : width(), m_savedHeight > 0 ? m_savedHeight : height());
 }
 
 // ---------------------------------------------------------------------------

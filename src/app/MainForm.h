@@ -38,67 +38,21 @@ public:
     TProject &Project() const { return *m_project; }
     // The automation object working on the project; main() offers it on the bus.
     TGXServer &Automation() const { return *m_automation; }
-    // The client of the data server, and the chooser its settings use.
+    // The client of the data server.
     TTCPChannel &Channel() const { return *m_channel; }
-    TGetServerVar *GetServerVar = nullptr;
-
-    int SelectedTool = 0;
-    bool AutomationStarted = false;
-    quint8 ChannelMode = 0;
-    quint8 DragKind = 0;
-    int DragIndex = -1;
-    int SavedHeight = 0;
-    int SavedWidth = 0;
+    // What the window remembers between events: the armed tool, whether an
+    // automation client started the exchange, the TCP/IP client's mode, the
+    // variable being dragged, the size before the exchange made it compact.
+    int SelectedTool() const { return m_selectedTool; }
+    bool AutomationStarted() const { return m_automationStarted; }
+    quint8 ChannelMode() const { return m_channelMode; }
+    quint8 DragKind() const { return m_dragKind; }
+    int DragIndex() const { return m_dragIndex; }
+    int SavedHeight() const { return m_savedHeight; }
+    int SavedWidth() const { return m_savedWidth; }
 
     // The dialog that asks for a new room's name (created at start, lives on).
     void setCreateRoomDialog(TCreateCRDlg *dialog) { m_createDlg = dialog; }
-    TCreateCRDlg *CreateRoomDialog() const { return m_createDlg; }
-
-    // Controls.
-    QToolBar *RunTollBar = nullptr;
-    QToolBar *IndicatorToolBar = nullptr;
-    QToolBar *ControlToolBar = nullptr;
-    QToolButton *ToolButton11 = nullptr;
-    QToolButton *ToolButton12 = nullptr;
-    QToolButton *ToolButton13 = nullptr;
-    QToolButton *RunBtn = nullptr;
-    QToolButton *StopBtn = nullptr;
-    QToolButton *RestoreTB = nullptr;
-    QToolButton *HelpTB = nullptr;
-    QToolButton *ToolButton17 = nullptr;
-    QTreeView *ProjectTreeView = nullptr;
-    QTreeView *OutListView = nullptr;
-    QTreeView *InListView = nullptr;
-    QSplitter *Splitter = nullptr;
-    QMenu *InListPopupMenu = nullptr;
-
-    // Menu items.
-    QAction *NewProject = nullptr;
-    QAction *OpenProject1 = nullptr;
-    QAction *SaveProject1 = nullptr;
-    QAction *SaveAs = nullptr;
-    QAction *Exit1 = nullptr;
-    QAction *NewControlRoom1 = nullptr;
-    QAction *ControlsToolBar1 = nullptr;
-    QAction *IndicatorToolBar1 = nullptr;
-    QAction *RunToolBar1 = nullptr;
-    QAction *ProjectTree1 = nullptr;
-    QAction *Outs1 = nullptr;
-    QAction *InPuts1 = nullptr;
-    QAction *AddInput1 = nullptr;
-    QAction *AddOutput1 = nullptr;
-    QAction *StartExcahge1 = nullptr;
-    QAction *SaveOutputsFile1 = nullptr;
-    QAction *OpenInputsFile1 = nullptr;
-    QAction *TimeInterval = nullptr;
-    QAction *About = nullptr;
-    QAction *Contents1 = nullptr;
-    QAction *PopupAdd = nullptr;
-    QAction *PopupDelete = nullptr;
-    QAction *PopupElement = nullptr;
-
-    // Image list of the run tool bar and menus.
-    QList<QIcon> PlayImageList;
 
     // Status bar panels 0 and 1.
     QString StatusText(int panel) const;
@@ -145,8 +99,6 @@ public:
     void HelpTBClick();
     void AboutClick();
     void Exit1Click();
-    void TCP_IP_Click() {}
-    void UpdateDDEServer() {}
     void ControlsToolBar1Click();
     void IndicatorToolBar1Click();
     void RunToolBar1Click();
@@ -187,11 +139,68 @@ private:
     void projectSaved(const QString &fileName);
     void exchangeStarted();
     void exchangeStopped();
+    void nameControls();
+
+    // The chooser of the TCP/IP client's settings, hidden until they ask for it.
+    TGetServerVar *GetServerVar = nullptr;
+
+    // Controls: found from outside by their names only (nameControls).
+    QToolBar *RunTollBar = nullptr;
+    QToolBar *IndicatorToolBar = nullptr;
+    QToolBar *ControlToolBar = nullptr;
+    QToolButton *ToolButton11 = nullptr;
+    QToolButton *ToolButton12 = nullptr;
+    QToolButton *ToolButton13 = nullptr;
+    QToolButton *RunBtn = nullptr;
+    QToolButton *StopBtn = nullptr;
+    QToolButton *RestoreTB = nullptr;
+    QToolButton *HelpTB = nullptr;
+    QToolButton *ToolButton17 = nullptr;
+    QTreeView *ProjectTreeView = nullptr;
+    QTreeView *OutListView = nullptr;
+    QTreeView *InListView = nullptr;
+    QSplitter *Splitter = nullptr;
+    QMenu *InListPopupMenu = nullptr;
+
+    // Menu items.
+    QAction *NewProject = nullptr;
+    QAction *OpenProject1 = nullptr;
+    QAction *SaveProject1 = nullptr;
+    QAction *SaveAs = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *NewControlRoom1 = nullptr;
+    QAction *ControlsToolBar1 = nullptr;
+    QAction *IndicatorToolBar1 = nullptr;
+    QAction *RunToolBar1 = nullptr;
+    QAction *ProjectTree1 = nullptr;
+    QAction *Outs1 = nullptr;
+    QAction *InPuts1 = nullptr;
+    QAction *AddInput1 = nullptr;
+    QAction *AddOutput1 = nullptr;
+    QAction *StartExcahge1 = nullptr;
+    QAction *SaveOutputsFile1 = nullptr;
+    QAction *OpenInputsFile1 = nullptr;
+    QAction *TimeInterval = nullptr;
+    QAction *About = nullptr;
+    QAction *Contents1 = nullptr;
+    QAction *PopupAdd = nullptr;
+    QAction *PopupDelete = nullptr;
+    QAction *PopupElement = nullptr;
+
+    // Image list of the run tool bar and menus.
+    QList<QIcon> PlayImageList;
 
     TProject *m_project = nullptr;
     TGXServer *m_automation = nullptr;
     TTCPChannel *m_channel = nullptr;
     TCreateCRDlg *m_createDlg = nullptr;
+    int m_selectedTool = 0;
+    bool m_automationStarted = false;
+    quint8 m_channelMode = 0;
+    quint8 m_dragKind = 0;
+    int m_dragIndex = -1;
+    int m_savedHeight = 0;
+    int m_savedWidth = 0;
     QList<QToolButton *> m_toolButtons;
     // The variable list the pop-up menu last opened over.
     QTreeView *m_popupList = nullptr;

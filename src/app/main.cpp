@@ -144,7 +144,7 @@ int writeSnapshots(TProject &project, const QString &directory)
     }
     for (const QPointer<TCRForm> &room : project.Rooms)
         if (room)
-            room->Control1Click();
+            room->setControlMode(true);
     TExchange &exchange = project.Exchange();
     if (!exchange.StartExchange())
         reportStartFailure(exchange, false);

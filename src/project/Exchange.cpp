@@ -220,8 +220,8 @@ bool TExchange::StartExchange()
         return false;
 
     for (qsizetype r = 0; r < m_project.Rooms.size(); ++r)
-        if (TCRForm *room = m_project.Rooms[r].data(); room && !room->Controlling)
-            room->Control1Click();
+        if (TCRForm *room = m_project.Rooms[r].data(); room && !room->Controlling())
+            room->setControlMode(true);
     ExchangeRunning = true;
     emit started();
     return true;

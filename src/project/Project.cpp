@@ -186,7 +186,7 @@ void TProject::instrumentAdded(TCRForm *room, TBaseIndicator *instrument)
     CurrentRoom = RoomNumber(room);
     if (instrument->Mode() == TBaseIndicator::Control)
         connect(instrument, &TBaseIndicator::Changed, m_exchange, &TExchange::UpdateOutFile, Qt::UniqueConnection);
-    AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
+    AddControl(room, instrument);
 }
 
 void TProject::roomActivated(TCRForm *room)
@@ -248,21 +248,18 @@ void TProject::ChooseDefaultProjectName()
 // ---------------------------------------------------------------------------
 // Instruments
 
-void TProject::AddControl(int, const QString &className)
+void TProject::AddControl(TCRForm *room, TBaseIndicator *instrument)
 {
-    QStandardItem *roomNode = RoomNode(CurrentRoom);
+    QStandardItem *roomNode = RoomNode(RoomNumber(room));
     if (!roomNode)
         return;
+    const QString className = QString::fromLatin1(instrument->metaObject()->className());
     const TInstrumentKind *kind = KindOfClass(className);
     addTreeNode(roomNode, className, kind ? QString::fromLatin1(kind->Picture) : RoomImage);
     // A project being read brings its own variables and links.
     if (Loading)
         return;
-    const TCRForm *room = Room(CurrentRoom);
-    TBaseIndicator *instrument = room ? room->Instrument(room->InstrumentCount() - 1) : nullptr;
-    if (!instrument)
-        return;
-    if (SelectIndicator(className) >= FirstControlImage)
+    if (instrument->Mode() == TBaseIndicator::Control)
         GiveOwnVariable(*this, OutputKind, m_exchange->OutFiles, instrument);
     else
         GiveOwnVariable(*this, InputKind, m_exchange->InFiles, instrument);

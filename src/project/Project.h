@@ -112,8 +112,9 @@ public:
     // node, no variable of its own (the file's link records follow).
     void InsertReadInstrument(TCRForm *room, std::unique_ptr<TBaseIndicator> instrument);
 
-    // What the rooms report when instruments come and go.
-    void AddControl(int tag, const QString &className);
+    // What the rooms report when instruments come and go: a new instrument's
+    // node, and a variable of its own unless a project is being read.
+    void AddControl(TCRForm *room, TBaseIndicator *instrument);
     void DelControl(int room, int instrument);
     void FreeLink(TBaseIndicator *instrument);
 

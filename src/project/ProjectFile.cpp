@@ -393,8 +393,8 @@ void ReportSaveError(const QString &fileName, const QString &reason)
 void TProject::switchRoomsToControl()
 {
     for (const QPointer<TCRForm> &room : Rooms)
-        if (room && !room->Controlling)
-            room->Control1Click();
+        if (room && !room->Controlling())
+            room->setControlMode(true);
 }
 
 bool TProject::SaveProjectTo(const QString &fileName)

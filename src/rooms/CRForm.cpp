@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 
 constexpr int StatusPanelWidth = 50;
@@ -96,7 +98,7 @@ void TRoomClient::mousePressEvent(QMouseEvent *event)
 void TRoomClient::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    if (m_room.Controlling) {
+    if (m_room.m_controlling) {
         // Over a composed instrument the pointer takes the instrument's shape.
         if (TBaseIndicator *instrument = m_room.m_picture->ComposedAt(p))
             setCursor(instrument->cursor());
@@ -149,14 +151,14 @@ TCRForm::~TCRForm()
 
 void TCRForm::FormCreate()
 {
-    Moving = false;
-    Sizing = false;
+    m_moving = false;
+    m_sizing = false;
     Edit1->setChecked(true);
     Control1->setChecked(false);
-    Controlling = false;
+    m_controlling = false;
     setStatus(0, QStringLiteral("Edit"));
     m_tag = m_host.RoomCount() + 1;
-    RoomFileName.clear();
+    m_roomFileName.clear();
     GridVisible = false;
     GridSpacing = 5;
     GridDotColor = clBlack;
@@ -204,6 +206,18 @@ void TCRForm::buildMenus()
     add(PopupMenu, QStringLiteral("Выре&зать"), &TCRForm::CutClick);
     add(PopupMenu, QStringLiteral("Св&язь"), &TCRForm::LinksClick);
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { Paste2->setEnabled(ClipboardHasInstrument()); });
+    nameControls();
+}
+
+// Tests reach these items by their names, as a user reaches them by their captions.
+void TCRForm::nameControls()
+{
+    const std::pair<QObject *, const char *> controls[] = {
+        {Edit1, "Edit1"}, {Control1, "Control1"}, {FormGrid, "FormGrid"},
+        {Paste1, "Paste1"}, {Paste2, "Paste2"}, {PopupMenu, "PopupMenu"},
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TCRForm::setStatus(int panel, const QString &text)
@@ -268,7 +282,7 @@ void TCRForm::SelectInstrument(int index)
 {
     if (!Instrument(index))
         return;
-    SelectedIndex = index;
+    m_selectedIndex = index;
     FormPaint();
 }
 
@@ -281,7 +295,7 @@ void TCRForm::InsertIndicator(std::unique_ptr<TBaseIndicator> owned)
     m_instruments.push_back(instrument);
     m_resizers.push_back(std::make_unique<TResizer>(*this, instrument->BoundsRect()));
     // Control mode shows the instrument itself; edit mode its frame's image.
-    if (!Controlling) {
+    if (!m_controlling) {
         takeFrame(int(m_instruments.size()) - 1);
         // Hidden outright: a room filled before it is first shown (a project
         // being read) would otherwise show it live when the window comes up.
@@ -315,7 +329,7 @@ void TCRForm::takeFrame(int index)
 
 void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
 {
-    if (Controlling)
+    if (m_controlling)
         return;
     if (GridVisible) {
         const int columns = width() / GridSpacing;
@@ -326,7 +340,7 @@ void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
     }
     if (m_resizers.empty())
         return;
-    const int selected = SelectedIndex;
+    const int selected = m_selectedIndex;
     for (int i = 0; i < int(m_resizers.size()); ++i)
         if (i != selected)
             m_resizers[size_t(i)]->DrawImage(canvas);
@@ -339,7 +353,7 @@ void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
 
 void TCRForm::FormPaint()
 {
-    if (Controlling && GridVisible)
+    if (m_controlling && GridVisible)
         drawGridPoints(m_color);
     paintRoom(m_client->Canvas(), true);
     m_client->update();
@@ -354,7 +368,7 @@ QImage TCRForm::RenderClient(const TRect &area, const TBaseIndicator *subject) c
     const auto overlaps = [&area](const TRect &b) {
         return b.Left < area.Right && area.Left < b.Right && b.Top < area.Bottom && area.Top < b.Bottom;
     };
-    if (!Controlling) {
+    if (!m_controlling) {
         if (GridVisible) {
             // Only the grid points inside the area: a room with many frames
             // captures one of them without drawing the whole room.
@@ -365,7 +379,7 @@ QImage TCRForm::RenderClient(const TRect &area, const TBaseIndicator *subject) c
                 for (int j = qMax(0, (area.Top + GridSpacing - 1) / GridSpacing); j <= lastRow; ++j)
                     rendering.setPixel(i * GridSpacing - area.Left, j * GridSpacing - area.Top, dot);
         }
-        const int selected = SelectedIndex;
+        const int selected = m_selectedIndex;
         for (int i = 0; i < int(m_resizers.size()); ++i)
             if (i != selected && overlaps(m_resizers[size_t(i)]->Bounds))
                 painter.drawImage(m_resizers[size_t(i)]->Bounds.Left, m_resizers[size_t(i)]->Bounds.Top,
@@ -414,7 +428,7 @@ void TCRForm::ArangeImages(const TRect &r)
         TResizer &frame = *m_resizers[size_t(i)];
         const TRect &b = frame.Bounds;
         const bool touches = b.Top <= r.Bottom && b.Right >= r.Left && b.Left <= r.Right && b.Bottom >= r.Top;
-        frame.Marked = i == SelectedIndex || touches;
+        frame.Marked = i == m_selectedIndex || touches;
     }
 }
 
@@ -429,9 +443,9 @@ void TCRForm::RedrawImages()
 
 void TCRForm::drawOutline()
 {
-    m_client->Canvas().DrawFocusRect(DragRect);
+    m_client->Canvas().DrawFocusRect(m_dragRect);
     // Only the four edges changed: the rest of the room is left alone.
-    const TRect &r = DragRect;
+    const TRect &r = m_dragRect;
     m_client->UpdateRect(Rect(r.Left, r.Top, r.Right, r.Top + 1));
     m_client->UpdateRect(Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom));
     m_client->UpdateRect(Rect(r.Left, r.Top, r.Left + 1, r.Bottom));
@@ -443,18 +457,34 @@ void TCRForm::drawOutline()
 
 void TCRForm::Edit1Click()
 {
-    // A checkable menu item flips its own mark before this runs, so the mode
-    // itself tells whether there is anything to do.
-    if (!Controlling) {
-        Edit1->setChecked(true);
+    setControlMode(false);
+}
+
+void TCRForm::Control1Click()
+{
+    setControlMode(true);
+}
+
+void TCRForm::setControlMode(bool controlling)
+{
+    // A checkable menu item flips its own mark before its handler runs, so
+    // the marks are set whether or not there is anything else to do.
+    Edit1->setChecked(!controlling);
+    Control1->setChecked(controlling);
+    if (m_controlling == controlling)
         return;
-    }
-    Edit1->setChecked(true);
-    Control1->setChecked(false);
+    if (controlling)
+        startControlling();
+    else
+        startEditing();
+}
+
+void TCRForm::startEditing()
+{
     // The frames take the instruments as they look now, while they still show.
     for (const auto &frame : m_resizers)
         frame->Capture(*this, frame->Bounds);
-    Controlling = false;
+    m_controlling = false;
     setStatus(0, QStringLiteral("Edit"));
     m_picture->Stop();
     for (TBaseIndicator *instrument : m_instruments)
@@ -466,15 +496,9 @@ void TCRForm::Edit1Click()
     m_client->Repaint();
 }
 
-void TCRForm::Control1Click()
+void TCRForm::startControlling()
 {
-    if (Controlling) {
-        Control1->setChecked(true);
-        return;
-    }
-    Control1->setChecked(true);
-    Edit1->setChecked(false);
-    Controlling = true;
+    m_controlling = true;
     setStatus(0, QStringLiteral("Control"));
     // Control mode draws the instruments themselves: the frames' images go
     // until edit mode needs them again.
@@ -496,7 +520,7 @@ void TCRForm::FormGridClick()
         GridVisible = true;
         FormGrid->setChecked(true);
     }
-    if (!Controlling)
+    if (!m_controlling)
         FormPaint();
 }
 
@@ -532,7 +556,7 @@ void TCRForm::FormColorClick()
     TCanvas &canvas = m_client->Canvas();
     for (const auto &frame : m_resizers)
         frame->DrawImage(canvas);
-    if (TResizer *selected = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr)
+    if (TResizer *selected = m_selectedIndex < int(m_resizers.size()) ? m_resizers[size_t(m_selectedIndex)].get() : nullptr)
         selected->DrawHandles(canvas);
     m_client->update();
 }
@@ -542,10 +566,10 @@ void TCRForm::FormColorClick()
 
 void TCRForm::Delete1Click()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    TBaseIndicator *instrument = Instrument(m_selectedIndex);
     if (!instrument)
         return;
-    const int index = SelectedIndex;
+    const int index = m_selectedIndex;
     emit instrumentRemoving(instrument);
     m_picture->Forget(instrument);
     m_instruments.erase(m_instruments.begin() + index);
@@ -558,7 +582,7 @@ void TCRForm::Delete1Click()
     m_client->UpdateRect(frame.Bounds);
     m_resizers.erase(m_resizers.begin() + index);
     emit instrumentRemoved(index);
-    SelectedIndex = 0;
+    m_selectedIndex = 0;
     showCount();
     FormPaint();
 }
@@ -574,21 +598,21 @@ void TCRForm::EditProperties(TBaseIndicator *instrument)
 
 void TCRForm::PropertiesClick()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    TBaseIndicator *instrument = Instrument(m_selectedIndex);
     if (!instrument)
         return;
     EditProperties(instrument);
     // The room may have lost the instrument while the dialog was open.
-    if (Instrument(SelectedIndex) != instrument)
+    if (Instrument(m_selectedIndex) != instrument)
         return;
     // The dialog may change the size: the image is taken from the live instrument.
-    ArangeImages(m_resizers[size_t(SelectedIndex)]->Bounds);
-    retakeFrame(SelectedIndex, true, false);
+    ArangeImages(m_resizers[size_t(m_selectedIndex)]->Bounds);
+    retakeFrame(m_selectedIndex, true, false);
 }
 
 void TCRForm::LinksClick()
 {
-    if (TBaseIndicator *instrument = Instrument(SelectedIndex))
+    if (TBaseIndicator *instrument = Instrument(m_selectedIndex))
         emit linkRequested(instrument);
 }
 
@@ -608,7 +632,7 @@ void TCRForm::Copy1Click()
 
 bool TCRForm::copySelected()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    TBaseIndicator *instrument = Instrument(m_selectedIndex);
     if (!instrument)
         return false;
     QByteArray bytes;
@@ -660,14 +684,14 @@ void TCRForm::pasteInstrument(bool atPointer)
     TResizer &frame = *m_resizers.back();
     const TRect stored = frame.Bounds;
     if (atPointer)
-        instrument->setBoundsRect(Bounds(LastPoint.X, LastPoint.Y, instrument->Width(), instrument->Height()));
+        instrument->setBoundsRect(Bounds(m_lastPoint.X, m_lastPoint.Y, instrument->Width(), instrument->Height()));
     instrument->setVisible(true);
     frame.Capture(*this, instrument->BoundsRect());
-    if (!Controlling)
+    if (!m_controlling)
         instrument->setVisible(false);
     // The copy was drawn at its stored place first: the room shows again
     // what lies there.
-    if (!Controlling && frame.Bounds != stored) {
+    if (!m_controlling && frame.Bounds != stored) {
         TCanvas &canvas = m_client->Canvas();
         canvas.setBrushColor(m_color);
         canvas.FillRect(stored);
@@ -694,10 +718,10 @@ void TCRForm::Open1Click()
 
 void TCRForm::Save1Click()
 {
-    if (RoomFileName.isEmpty())
+    if (m_roomFileName.isEmpty())
         SaveFormClick();
     else
-        SaveComponents(RoomFileName);
+        SaveComponents(m_roomFileName);
 }
 
 void TCRForm::SaveFormClick()
@@ -714,14 +738,14 @@ void TCRForm::SaveFormClick()
 
 bool TCRForm::SaveComponents(const QString &fileName)
 {
-    RoomFileName = fileName;
+    m_roomFileName = fileName;
     // The old file is replaced only by a complete new one.
     const TSaveOutcome outcome = SaveSafely(fileName, [this](QIODevice &file) {
         for (int i = InstrumentCount() - 1; i >= 0; --i) {
             TBaseIndicator *instrument = m_instruments[size_t(i)];
             instrument->setVisible(true);
             const auto hide = qScopeGuard([this, instrument] {
-                if (!Controlling)
+                if (!m_controlling)
                     instrument->setVisible(false);
             });
             ComponentStream::WriteComponent(file, *instrument);
@@ -734,7 +758,7 @@ bool TCRForm::SaveComponents(const QString &fileName)
 
 bool TCRForm::ReadComponents(const QString &fileName)
 {
-    RoomFileName = fileName;
+    m_roomFileName = fileName;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         TDialogs::instance().ShowError(file.errorString());
@@ -762,44 +786,44 @@ void TCRForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
         activateWindow();
     }
     // In control mode the live instruments take the mouse: the frames stay put.
-    if (Controlling) {
-        LastPoint = {x, y};
+    if (m_controlling) {
+        m_lastPoint = {x, y};
         return;
     }
-    if (!m_resizers.empty() && !placing && !Moving && !Sizing) {
-        TResizer *selected = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr;
+    if (!m_resizers.empty() && !placing && !m_moving && !m_sizing) {
+        TResizer *selected = m_selectedIndex < int(m_resizers.size()) ? m_resizers[size_t(m_selectedIndex)].get() : nullptr;
         if (selected && selected->Contains(x, y))
             m_client->setCursor(CursorShape(selected->HitTest(x, y)));
         else
             m_client->setCursor(Qt::ArrowCursor);
     }
     if (buttons & Qt::LeftButton) {
-        if (Moving) {
+        if (m_moving) {
             drawOutline();
-            const TMoveStep step = MoveStep(DragRect, LastPoint, x, y, GridSpacing);
-            DragRect = step.Rect;
-            LastPoint = step.Last;
+            const TMoveStep step = MoveStep(m_dragRect, m_lastPoint, x, y, GridSpacing);
+            m_dragRect = step.Rect;
+            m_lastPoint = step.Last;
             drawOutline();
             return;
         }
-        if (Sizing && SelectedIndex < int(m_resizers.size())) {
+        if (m_sizing && m_selectedIndex < int(m_resizers.size())) {
             drawOutline();
-            DragRect = ResizeStep(DragRect, m_resizers[size_t(SelectedIndex)]->Zone, x, y, GridSpacing);
+            m_dragRect = ResizeStep(m_dragRect, m_resizers[size_t(m_selectedIndex)]->Zone, x, y, GridSpacing);
             drawOutline();
         }
     }
-    LastPoint = {x, y};
+    m_lastPoint = {x, y};
 }
 
 void TCRForm::FormMouseDown(Qt::MouseButton, int x, int y)
 {
     m_pressed = true;
     m_placingPress = Screen::Cursor() == crDrag;
-    LastPoint = {x, y};
-    if (Controlling)
+    m_lastPoint = {x, y};
+    if (m_controlling)
         return;
     hitFrame(x, y);
-    ArangeImages(DragRect);
+    ArangeImages(m_dragRect);
 }
 
 void TCRForm::hitFrame(int x, int y)
@@ -809,21 +833,21 @@ void TCRForm::hitFrame(int x, int y)
         if (!frame.Contains(x, y))
             continue;
         TCanvas &canvas = m_client->Canvas();
-        if (TResizer *previous = SelectedIndex < int(m_resizers.size()) ? m_resizers[size_t(SelectedIndex)].get() : nullptr) {
+        if (TResizer *previous = m_selectedIndex < int(m_resizers.size()) ? m_resizers[size_t(m_selectedIndex)].get() : nullptr) {
             previous->DrawImage(canvas);
             m_client->UpdateRect(previous->Bounds);
         }
-        SelectedIndex = k;
+        m_selectedIndex = k;
         frame.DrawImage(canvas);
         frame.DrawHandles(canvas);
         m_client->UpdateRect(frame.Bounds);
-        DragRect = frame.Bounds;
+        m_dragRect = frame.Bounds;
         Screen::setCursor(frame.HitTest(x, y));
         drawOutline();
         if (frame.Zone == hzBody)
-            Moving = true;
+            m_moving = true;
         else
-            Sizing = true;
+            m_sizing = true;
         return;
     }
 }
@@ -837,13 +861,13 @@ void TCRForm::FormMouseUp(Qt::MouseButton button, int x, int y)
     m_placingPress = false;
 
     Screen::setCursor(crDefault);
-    if (Controlling)
+    if (m_controlling)
         return;
-    if (Moving) {
-        Moving = false;
+    if (m_moving) {
+        m_moving = false;
         finishMove();
-    } else if (Sizing) {
-        Sizing = false;
+    } else if (m_sizing) {
+        m_sizing = false;
         finishSize();
     }
     if (button == Qt::RightButton) {
@@ -858,8 +882,8 @@ void TCRForm::placeInstrument()
 {
     std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(m_host.ArmedTool());
     if (instrument) {
-        instrument->setTop(LastPoint.Y);
-        instrument->setLeft(LastPoint.X);
+        instrument->setTop(m_lastPoint.Y);
+        instrument->setLeft(m_lastPoint.X);
         InsertIndicator(std::move(instrument));
     }
     Screen::setCursor(crDefault);
@@ -869,29 +893,29 @@ void TCRForm::placeInstrument()
 
 void TCRForm::finishMove()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    TBaseIndicator *instrument = Instrument(m_selectedIndex);
     if (!instrument)
         return;
     // Whatever follows, the outline goes first, so no XOR trace is left in the image.
     drawOutline();
-    if (instrument->Left() == DragRect.Left && instrument->Top() == DragRect.Top)
+    if (instrument->Left() == m_dragRect.Left && instrument->Top() == m_dragRect.Top)
         return;
-    instrument->setBoundsRect(DragRect);
+    instrument->setBoundsRect(m_dragRect);
     // The room's rendering shows the frame's own image at its new place,
     // unless part of it was never on the room.
-    retakeFrame(SelectedIndex, m_resizers[size_t(SelectedIndex)]->Clipped, true);
+    retakeFrame(m_selectedIndex, m_resizers[size_t(m_selectedIndex)]->Clipped, true);
 }
 
 void TCRForm::finishSize()
 {
-    TBaseIndicator *instrument = Instrument(SelectedIndex);
+    TBaseIndicator *instrument = Instrument(m_selectedIndex);
     if (!instrument)
         return;
     drawOutline();
-    if (instrument->BoundsRect() == DragRect)
+    if (instrument->BoundsRect() == m_dragRect)
         return;
-    instrument->setBoundsRect(DragRect);
-    retakeFrame(SelectedIndex, true, false);
+    instrument->setBoundsRect(m_dragRect);
+    retakeFrame(m_selectedIndex, true, false);
 }
 
 void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
@@ -908,7 +932,7 @@ void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
     if (placeFirst)
         frame.Place(*this, bounds);
     frame.Capture(*this, bounds);
-    if (!Controlling)
+    if (!m_controlling)
         instrument->setVisible(false);
     RedrawImages();
     frame.DrawImage(m_client->Canvas());
@@ -922,7 +946,7 @@ void TCRForm::FormResize()
     // Rendering an instrument with widgets inside delivers the size changes
     // Qt still holds back, the client's among them: the frames are being
     // taken already then.
-    if (m_retakingClipped || Controlling)
+    if (m_retakingClipped || m_controlling)
         return;
     const QScopedValueRollback retaking(m_retakingClipped, true);
     for (size_t i = 0; i < m_resizers.size(); ++i) {
@@ -943,8 +967,8 @@ void TCRForm::changeEvent(QEvent *event)
 
 void TCRForm::FormActivate()
 {
-    Moving = false;
-    Sizing = false;
+    m_moving = false;
+    m_sizing = false;
     emit activated();
 }
 

@@ -73,14 +73,20 @@ public:
     TColor GridDotColor = clBlack;
     bool GridVisible = false;
     int GridSpacing = 5;
-    bool Controlling = false;
-    int SelectedIndex = 0;
-    QString RoomFileName;
     bool ProjectClosing = false;
-    TPoint LastPoint;
-    TRect DragRect;
-    bool Moving = false;
-    bool Sizing = false;
+    // The panel file the room was last saved to or read from.
+    const QString &RoomFileName() const { return m_roomFileName; }
+
+    // Control mode shows the live instruments; edit mode their frames. The
+    // menu's mode items and the exchange's start both come here.
+    bool Controlling() const { return m_controlling; }
+    void setControlMode(bool controlling);
+
+    // The selected instrument's number, and the drag under way in edit mode.
+    int SelectedIndex() const { return m_selectedIndex; }
+    TRect DragRect() const { return m_dragRect; }
+    bool Moving() const { return m_moving; }
+    bool Sizing() const { return m_sizing; }
 
     // Instruments and their frames, both in instrument-number order.
     int InstrumentCount() const { return int(m_instruments.size()); }
@@ -135,9 +141,6 @@ public:
     // The private clipboard format of one instrument's stream.
     static constexpr const char *ClipboardFormat = "application/x-tarvel-instrument";
     static bool ClipboardHasInstrument();
-    void ControlMouseDown() {}
-    void ControlActivate() {}
-    void CMD() {}
 
     // Mouse handling in client coordinates (driven by the client area).
     void FormMouseDown(Qt::MouseButton button, int x, int y);
@@ -147,13 +150,6 @@ public:
 
     // The room's number among the open rooms (1 = first), 0 when not listed.
     int RoomNumber() const;
-
-    QAction *Edit1 = nullptr;
-    QAction *Control1 = nullptr;
-    QAction *FormGrid = nullptr;
-    QAction *Paste1 = nullptr;
-    QAction *Paste2 = nullptr;
-    QMenu *PopupMenu = nullptr;
 
 signals:
     // An instrument was placed, pasted or read into the room (it is the last one).
@@ -182,6 +178,9 @@ private:
     void FormActivate();
     void FormCloseQuery(bool &canClose);
     void buildMenus();
+    void nameControls();
+    void startEditing();
+    void startControlling();
     void setStatus(int panel, const QString &text);
     void showCount();
     void paintRoom(TCanvas &canvas, bool withHandles) const;
@@ -205,12 +204,28 @@ private:
     QLabel *m_statusCount = nullptr;
     int m_tag = 0;
     TColor m_color = clBtnFace;
+    QString m_roomFileName;
+    bool m_controlling = false;
+    int m_selectedIndex = 0;
+    // Where the pointer last was on the client: a placing click and a paste
+    // from the pop-up put the instrument there.
+    TPoint m_lastPoint;
+    TRect m_dragRect;
+    bool m_moving = false;
+    bool m_sizing = false;
     std::vector<TBaseIndicator *> m_instruments;  // children of the client area
     std::vector<std::unique_ptr<TResizer>> m_resizers;
     bool m_pressed = false;
     bool m_placingPress = false;
     bool m_retakingClipped = false;
     bool m_countPending = false;
+    // Menu items the room switches and enables; found from outside by their names.
+    QAction *Edit1 = nullptr;
+    QAction *Control1 = nullptr;
+    QAction *FormGrid = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Paste2 = nullptr;
+    QMenu *PopupMenu = nullptr;
     // Last: it hands the instruments back as it goes.
     std::unique_ptr<TRoomPicture> m_picture;
 };

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "toolkit/Font.h"
 #include "toolkit/HelpViewer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -258,7 +259,7 @@ void TestAboutBox::openedFromTheMenu()
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(helpMenu).center());
     QMenu *menu = helpMenu->menu();
     QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(m_main->About).center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(FindControl<QAction>(*m_main, "About")).center());
 
     QCOMPARE(m_dialogs->texts(QStringLiteral("exec")).size(), 1);
     QVERIFY(startedOnOpening);

@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "SimulatorProcess.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include "channels/AutomationBus.h"
@@ -143,7 +144,7 @@ void TestDemo::pumpKeyFillsTheTankThroughTheSimulator()
     QTRY_VERIFY(QFile::exists(m_dir->filePath(QStringLiteral("demo-out.dat"))));
     QVERIFY(openDemo());
     m_main->show();
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
     QVERIFY(findTank());
     // The valve stands open a little: with the pump off the tank drains.
@@ -154,7 +155,7 @@ void TestDemo::pumpKeyFillsTheTankThroughTheSimulator()
     QCOMPARE(m_pump->Current(), 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > drained + 2, 10000);
 
-    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "StopBtn"), Qt::LeftButton);
     simulator.kill();
     simulator.waitForFinished();
 }
@@ -191,7 +192,7 @@ void TestDemo::simulatorDrivesTheStationThroughAutomation()
     QCOMPARE(simulator.Errors().count(waiting), 1);
 
     // The station leaves the bus: the simulator says once that it waits.
-    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "StopBtn"), Qt::LeftButton);
     QVERIFY(station.interface()->unregisterService(TGXServer::ServiceName));
     station.unregisterObject(TGXServer::ObjectPath);
     QVERIFY(simulator.WaitForError(waiting, 2));
@@ -203,7 +204,7 @@ void TestDemo::simulatorDrivesTheStationThroughAutomation()
     QVERIFY2(AutomationBus::Offer(m_main->Automation(), station, why), qPrintable(why));
     QTRY_VERIFY(m_exchange->IsRunning());
     QVERIFY(simulator.WaitForError(QStringLiteral("the station is there"), 2));
-    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "StopBtn"), Qt::LeftButton);
 }
 
 // The simulator as the data server: the operator sets the TCP/IP client up
@@ -219,7 +220,7 @@ void TestDemo::pumpValueSentOverTcpFillsTheTank()
     QVERIFY(openDemo());
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
     QVERIFY(findTank());
 
@@ -261,7 +262,7 @@ void TestDemo::pumpValueSentOverTcpFillsTheTank()
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
     };
-    choose(m_main->OpenInputsFile1);
+    choose(FindControl<QAction>(*m_main, "OpenInputsFile1"));
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: ready")));
 
@@ -269,10 +270,10 @@ void TestDemo::pumpValueSentOverTcpFillsTheTank()
     QCOMPARE(m_level->Current(), 50.0);
     clickPump();
     QCOMPARE(m_pump->Current(), 1.0);
-    choose(m_main->TimeInterval);
+    choose(FindControl<QAction>(*m_main, "TimeInterval"));
     QVERIFY(simulator.WaitForOutput(QStringLiteral("client 1: Насос=1, Клапан=30, Уставка=")));
     QTRY_VERIFY_WITH_TIMEOUT(m_level->Current() > 52, 10000);
-    QTest::mouseClick(m_main->StopBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "StopBtn"), Qt::LeftButton);
 }
 
 void TestDemo::noFileOfTheTreeNamesAFolderOfTheMachineItWasMadeOn_data()

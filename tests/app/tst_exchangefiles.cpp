@@ -1,6 +1,7 @@
 #include "channels/SettingFilesForm.h"
 #include "instruments/ControlKey.h"
 #include "rooms/CRForm.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -95,7 +96,7 @@ void TestExchangeFiles::init()
         files->hide();
         return files->result();
     };
-    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton11"), Qt::LeftButton);
 }
 
 void TestExchangeFiles::cleanup()
@@ -108,12 +109,12 @@ void TestExchangeFiles::openFromTheMenu(const Script &script)
     m_script = script;
     m_dialogRan = false;
     QMenuBar *bar = m_main->menuBar();
-    QMenu *settings = qobject_cast<QMenu *>(m_main->SaveOutputsFile1->parent());
+    QMenu *settings = qobject_cast<QMenu *>(FindControl<QAction>(*m_main, "SaveOutputsFile1")->parent());
     QVERIFY(settings);
     QCOMPARE(settings->title(), QStringLiteral("&Установки"));
     clickWidget(bar, bar->actionGeometry(settings->menuAction()).center());
     QTRY_VERIFY(settings->isVisible());
-    clickWidget(settings, settings->actionGeometry(m_main->SaveOutputsFile1).center());
+    clickWidget(settings, settings->actionGeometry(FindControl<QAction>(*m_main, "SaveOutputsFile1")).center());
     QVERIFY(m_dialogRan);
     QVERIFY(!settings->isVisible());
     m_script = nullptr;
@@ -121,7 +122,7 @@ void TestExchangeFiles::openFromTheMenu(const Script &script)
 
 TCRForm *TestExchangeFiles::newRoom()
 {
-    m_main->NewControlRoom1->trigger();
+    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
     TCRForm *room = m_project->Room(m_project->RoomCount());
     if (room) {
         room->resize(420, 300);
@@ -170,7 +171,7 @@ void TestExchangeFiles::variablePlacedInANewOutputFileIsWritten()
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), QByteArray());
     QCOMPARE(m_exchange->OutFiles.size(), 2);
 
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({0.0}));
     clickKey(room, key);
@@ -199,7 +200,7 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
     });
     QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({1, 0}));
 
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     clickKey(room, second);
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(contents(home(QStringLiteral("000.dat"))), exchangeBytes({1.0, 0.0}));
@@ -225,7 +226,7 @@ void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
     TControlKey *key = placeKey(room, {40, 40});
     QVERIFY(key);
     m_exchange->DosMode = dosModeBefore;
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
 
     m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 #include "toolkit/HelpViewer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -167,7 +168,7 @@ void TestHelp::helpButtonOpensTheContentsAndItsLinksWalk()
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 
-    QTest::mouseClick(m_main->HelpTB, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "HelpTB"), Qt::LeftButton);
     auto *viewer = m_main->findChild<THelpViewer *>();
     QVERIFY(viewer);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));

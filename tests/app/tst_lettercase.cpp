@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Rect.h"
@@ -134,7 +135,7 @@ void TestLetterCase::cleanup()
 
 TCRForm *TestLetterCase::newRoom()
 {
-    m_main->NewControlRoom1->trigger();
+    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
     TCRForm *room = m_project->Room(m_project->RoomCount());
     if (room) {
         room->resize(420, 300);
@@ -198,8 +199,9 @@ void TestLetterCase::clipboardPastedFromThePopupMenu()
     QGuiApplication::clipboard()->setMimeData(mime);
 
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, QPoint(60, 50));
-    QTRY_VERIFY(room->PopupMenu->isVisible());
-    QVERIFY(chooseIn(room->PopupMenu, QStringLiteral("&Вставить")));
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(chooseIn(menu, QStringLiteral("&Вставить")));
     QTRY_COMPARE(m_dialogs->texts(QStringLiteral("error")), QStringList{refusal(path)});
     QCOMPARE(room->InstrumentCount(), 0);
 }

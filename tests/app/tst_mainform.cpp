@@ -5,6 +5,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -64,25 +65,18 @@ void editLabel(QTreeView *tree, QStandardItem *node, const QString &text)
 
 struct ViewToggle
 {
-    const char *name;
-    QAction *TMainForm::*item;
-    QWidget *(*control)(const TMainForm &);
+    const char *item;
+    const char *control;
     void (TMainForm::*handler)();
 };
 
 const ViewToggle viewToggleTable[] = {
-    {"ControlsToolBar1", &TMainForm::ControlsToolBar1, [](const TMainForm &m) -> QWidget * { return m.ControlToolBar; },
-     &TMainForm::ControlsToolBar1Click},
-    {"IndicatorToolBar1", &TMainForm::IndicatorToolBar1,
-     [](const TMainForm &m) -> QWidget * { return m.IndicatorToolBar; }, &TMainForm::IndicatorToolBar1Click},
-    {"RunToolBar1", &TMainForm::RunToolBar1, [](const TMainForm &m) -> QWidget * { return m.RunTollBar; },
-     &TMainForm::RunToolBar1Click},
-    {"ProjectTree1", &TMainForm::ProjectTree1, [](const TMainForm &m) -> QWidget * { return m.ProjectTreeView; },
-     &TMainForm::ProjectTree1Click},
-    {"Outs1", &TMainForm::Outs1, [](const TMainForm &m) -> QWidget * { return m.OutListView; },
-     &TMainForm::Outs1Click},
-    {"InPuts1", &TMainForm::InPuts1, [](const TMainForm &m) -> QWidget * { return m.InListView; },
-     &TMainForm::InPuts1Click},
+    {"ControlsToolBar1", "ControlToolBar", &TMainForm::ControlsToolBar1Click},
+    {"IndicatorToolBar1", "IndicatorToolBar", &TMainForm::IndicatorToolBar1Click},
+    {"RunToolBar1", "RunTollBar", &TMainForm::RunToolBar1Click},
+    {"ProjectTree1", "ProjectTreeView", &TMainForm::ProjectTree1Click},
+    {"Outs1", "OutListView", &TMainForm::Outs1Click},
+    {"InPuts1", "InListView", &TMainForm::InPuts1Click},
 };
 
 } // namespace
@@ -260,8 +254,7 @@ void TestMainForm::treeLabelEditing()
     QFETCH(bool, renamesRoom);
     newRoom(QStringLiteral("Other"));
     TCRForm *room = newRoom(QStringLiteral("Hall"));
-    m_project->CurrentRoom = 2;
-    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    m_project->InsertReadInstrument(room, CreateInstrumentOfKind(2));
     auto *link = new QStandardItem(QStringLiteral("Input"));
     link->setFlags(link->flags() | Qt::ItemIsEditable);
     m_project->InstrumentNode(2, 0)->appendRow(link);
@@ -269,7 +262,7 @@ void TestMainForm::treeLabelEditing()
     QStandardItem *nodes[] = {m_project->RootNode(), m_project->RoomNode(2), m_project->InstrumentNode(2, 0), link};
     QStandardItem *node = nodes[level];
     const QString old = node->text();
-    editLabel(m_main->ProjectTreeView, node, QStringLiteral("Renamed"));
+    editLabel(FindControl<QTreeView>(*m_main, "ProjectTreeView"), node, QStringLiteral("Renamed"));
     if (QTest::currentTestFailed())
         return;
 
@@ -281,11 +274,9 @@ void TestMainForm::treeLabelEditing()
 void TestMainForm::instrumentNodesFollowTheRooms()
 {
     newRoom();
-    newRoom();
-    m_project->CurrentRoom = 2;
-    m_project->AddControl(1, QStringLiteral("TIndicatorLabel"));
-    m_project->AddControl(3, QStringLiteral("TControlKey"));
-    m_project->AddControl(2, QStringLiteral("TIndicatorBar"));
+    TCRForm *room = newRoom();
+    for (const int tag : {1, 3, 2})
+        m_project->InsertReadInstrument(room, CreateInstrumentOfKind(tag));
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 0);
     QCOMPARE(childTexts(m_project->RoomNode(2)),
              QStringList({QStringLiteral("TIndicatorLabel"), QStringLiteral("TControlKey"), QStringLiteral("TIndicatorBar")}));
@@ -309,13 +300,13 @@ void TestMainForm::doubleClickSelectsTheInstrument()
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 2);
     room->hide();
 
-    m_main->ProjectTreeView->setCurrentIndex(m_project->InstrumentNode(1, 1)->index());
+    FindControl<QTreeView>(*m_main, "ProjectTreeView")->setCurrentIndex(m_project->InstrumentNode(1, 1)->index());
     m_main->ProjectTreeViewDblClick();
-    QCOMPARE(room->SelectedIndex, 1);
+    QCOMPARE(room->SelectedIndex(), 1);
     QVERIFY(room->isVisible());
 
     room->hide();
-    m_main->ProjectTreeView->setCurrentIndex(m_project->RoomNode(1)->index());
+    FindControl<QTreeView>(*m_main, "ProjectTreeView")->setCurrentIndex(m_project->RoomNode(1)->index());
     m_main->ProjectTreeViewDblClick();
     QVERIFY(room->isVisible());
 }
@@ -361,11 +352,11 @@ void TestMainForm::closeQuery()
     QFETCH(bool, closes);
     QFETCH(bool, saved);
     const QPointer<TCRForm> room = newRoom();
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // The save brings the rooms to control mode; then they go with the window.
     bool controllingAtClose = false;
     const QObject listening;
-    connect(room, &TCRForm::closing, &listening, [&] { controllingAtClose = room->Controlling; });
+    connect(room, &TCRForm::closing, &listening, [&] { controllingAtClose = room->Controlling(); });
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
 
     QCOMPARE(m_main->close(), closes);
@@ -375,7 +366,7 @@ void TestMainForm::closeQuery()
     QCOMPARE(QFile::exists(m_project->ProjectFileName), saved);
     QCOMPARE(room.isNull(), closes);
     if (room)
-        QVERIFY(!room->Controlling);
+        QVERIFY(!room->Controlling());
     QCOMPARE(controllingAtClose, saved);
 }
 
@@ -408,12 +399,12 @@ void TestMainForm::exitCancelledKeepsTheExchangeShowing()
     QVERIFY(m_exchange->IsRunning());
     m_dialogs->ConfirmAnswers = {TModalResult::mrCancel};
 
-    QMenu *file = qobject_cast<QMenu *>(m_main->Exit1->parent());
+    QMenu *file = qobject_cast<QMenu *>(FindControl<QAction>(*m_main, "Exit1")->parent());
     QVERIFY(file);
     QMenuBar *bar = m_main->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
     QTRY_VERIFY(file->isVisible());
-    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(m_main->Exit1).center());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(FindControl<QAction>(*m_main, "Exit1")).center());
 
     QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")).size(), 1);
     QVERIFY(m_main->isVisible());
@@ -453,7 +444,7 @@ void TestMainForm::helpOpensOnTheScreen()
     const QSize room = screen.size() - m_main->frameGeometry().size();
     m_main->move(screen.topLeft() + QPoint(room.width() * mainAt.x() / 100, room.height() * mainAt.y() / 100));
 
-    QTest::mouseClick(m_main->HelpTB, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "HelpTB"), Qt::LeftButton);
     auto *help = m_main->findChild<QTextBrowser *>();
     QVERIFY(help);
     QVERIFY(help->isVisible());
@@ -465,7 +456,7 @@ void TestMainForm::helpOpensOnTheScreen()
 
     // Once open, it stays where the operator moved it.
     help->move(screen.topLeft() + QPoint(10, 10));
-    QTest::mouseClick(m_main->HelpTB, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "HelpTB"), Qt::LeftButton);
     QCOMPARE(help->frameGeometry().topLeft(), screen.topLeft() + QPoint(10, 10));
 }
 
@@ -492,7 +483,7 @@ void TestMainForm::toolButtons()
     QTest::mouseClick(other, Qt::LeftButton);
     QVERIFY(other->isChecked());
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_main->SelectedTool, tag);
+    QCOMPARE(m_main->SelectedTool(), tag);
     for (QToolButton *b : buttons)
         QCOMPARE(b->isChecked(), b == button);
     QCOMPARE(Screen::Cursor(), crDrag);
@@ -518,15 +509,15 @@ void TestMainForm::viewToggles_data()
 {
     QTest::addColumn<int>("row");
     for (int i = 0; i < int(std::size(viewToggleTable)); ++i)
-        QTest::newRow(viewToggleTable[i].name) << i;
+        QTest::newRow(viewToggleTable[i].item) << i;
 }
 
 void TestMainForm::viewToggles()
 {
     QFETCH(int, row);
     const ViewToggle &toggle = viewToggleTable[row];
-    QAction *item = m_main.get()->*toggle.item;
-    QWidget *control = toggle.control(*m_main);
+    QAction *item = FindControl<QAction>(*m_main, toggle.item);
+    QWidget *control = FindControl<QWidget>(*m_main, toggle.control);
     QVERIFY(item->isChecked());
     QVERIFY(control->isVisible());
 
@@ -563,8 +554,8 @@ void TestMainForm::menuCaptions()
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
     if (menu.isEmpty()) {
-        QCOMPARE(itemTexts(m_main->InListPopupMenu), items);
-        QVERIFY(!m_main->PopupElement->isEnabled());
+        QCOMPARE(itemTexts(FindControl<QMenu>(*m_main, "InListPopupMenu")), items);
+        QVERIFY(!FindControl<QAction>(*m_main, "PopupElement")->isEnabled());
         return;
     }
     QStringList titles;
@@ -582,12 +573,12 @@ void TestMainForm::runToolBarHints()
 {
     QStringList hints;
     QList<bool> enabled;
-    for (QAction *a : m_main->RunTollBar->actions()) {
+    for (QAction *a : FindControl<QToolBar>(*m_main, "RunTollBar")->actions()) {
         if (a->isSeparator()) {
             hints << QStringLiteral("|");
             continue;
         }
-        auto *button = qobject_cast<QToolButton *>(m_main->RunTollBar->widgetForAction(a));
+        auto *button = qobject_cast<QToolButton *>(FindControl<QToolBar>(*m_main, "RunTollBar")->widgetForAction(a));
         QVERIFY(button);
         hints << button->toolTip();
         enabled << button->isEnabled();
@@ -622,9 +613,9 @@ void TestMainForm::savingSaysSo()
         m_dialogs->FileAnswers = {m_dir->filePath(chosen)};
 
     if (command == QLatin1String("save"))
-        QTest::mouseClick(m_main->ToolButton13, Qt::LeftButton);
+        QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton13"), Qt::LeftButton);
     else
-        m_main->SaveAs->trigger();
+        FindControl<QAction>(*m_main, "SaveAs")->trigger();
     QCOMPARE(m_main->statusBar()->currentMessage(), shown);
 }
 
@@ -640,11 +631,11 @@ void TestMainForm::fileDialogsStartAtHome()
 {
     QFETCH(QString, command);
     if (command == QLatin1String("open"))
-        QTest::mouseClick(m_main->ToolButton12, Qt::LeftButton);
+        QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton12"), Qt::LeftButton);
     else if (command == QLatin1String("save"))
-        QTest::mouseClick(m_main->ToolButton13, Qt::LeftButton);
+        QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton13"), Qt::LeftButton);
     else
-        m_main->SaveAs->trigger();
+        FindControl<QAction>(*m_main, "SaveAs")->trigger();
     QCOMPARE(m_dialogs->FileDialogs.size(), 1);
     QCOMPARE(m_dialogs->FileDialogs[0].InitialDir, m_project->ProgramDir);
 }

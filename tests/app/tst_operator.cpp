@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/Edit.h"
@@ -121,7 +122,7 @@ void TestOperator::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     // The new-room dialog is answered with its proposed name.
     m_dialogs->ExecHandler = [](QDialog &) { return int(QDialog::Accepted); };
-    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton11"), Qt::LeftButton);
 }
 
 void TestOperator::cleanup()
@@ -132,7 +133,7 @@ void TestOperator::cleanup()
 
 TCRForm *TestOperator::newRoom()
 {
-    m_main->NewControlRoom1->trigger();
+    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
     TCRForm *room = m_project->Room(m_project->RoomCount());
     if (room) {
         room->resize(420, 300);
@@ -157,7 +158,7 @@ TBaseIndicator *TestOperator::place(TCRForm *room, int tag, QPoint at)
 
 void TestOperator::startWithTheRunButton()
 {
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
 }
 
@@ -233,7 +234,7 @@ void TestOperator::chooseFromMenu(TCRForm *room, int menu, int item)
 void TestOperator::chooseFromPopup(TCRForm *room, QPoint pos, int item)
 {
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, pos);
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *chosen = menu->actions().value(item);
     QVERIFY(chosen && chosen->isEnabled());
@@ -504,7 +505,7 @@ void TestOperator::barScaleSetInThePropertiesDialog()
 
     // A right click on the bar selects it and opens the pop-up menu.
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QCOMPARE(properties->text(), QStringLiteral("&Свойства"));
@@ -529,7 +530,7 @@ void TestOperator::barScaleSetInThePropertiesDialog()
 
     const QString path = m_dir->filePath(QStringLiteral("scaled.cp"));
     m_dialogs->FileAnswers = {path};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     TProject readBack;
     readBack.ProgramDir = m_project->ProgramDir;
     QVERIFY(readBack.OpenPrjFile(path));
@@ -565,7 +566,7 @@ void TestOperator::propertiesDialogCentredOnTheScreen()
         return shown.exec();
     };
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(bar));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions().first()).center());
     QTRY_VERIFY(shownAt.isValid());
@@ -658,13 +659,13 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     }
     const QString path = m_dir->filePath(QStringLiteral("every.cp"));
     m_dialogs->FileAnswers = {path};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
     m_dialogs->FileAnswers = {path};
-    m_main->OpenProject1->trigger();
+    FindControl<QAction>(*m_main, "OpenProject1")->trigger();
     room = m_project->Room(1);
     QVERIFY(room && QTest::qWaitForWindowExposed(room));
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     const auto first = [room](const char *className) -> TBaseIndicator * {
         for (int i = 0; i < room->InstrumentCount(); ++i)
             if (QByteArray(room->Instrument(i)->metaObject()->className()) == className)
@@ -707,7 +708,7 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
             TBaseIndicator *instrument = room->Instrument(i);
             const QByteArray name = instrument->metaObject()->className();
             click(room, centreOf(instrument));
-            QVERIFY2(room->SelectedIndex == i, name.constData());
+            QVERIFY2(room->SelectedIndex() == i, name.constData());
             // The screen shows the room's own picture there: the frame's image with its handles.
             const QRect bounds = instrument->geometry();
             QTRY_VERIFY2(onScreen(room, bounds) == room->Client()->Image().copy(bounds).convertToFormat(QImage::Format_RGB32),
@@ -721,19 +722,19 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
     clicksSelect();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex)));
+    QCOMPARE(propertiesCancelled(room), pagesOf(room->Instrument(room->SelectedIndex())));
 
     // Control mode, where the operator clicks into the numeric edit's box,
     // and back, from the room's mode menu.
     chooseFromMenu(room, 2, 1);
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     room->activateWindow();
     if (!QTest::qWaitForWindowActive(room))
         QApplication::setActiveWindow(room);
     click(room, edit->Edit()->mapTo(room->Client(), edit->Edit()->rect().center()));
     QTRY_VERIFY(edit->Edit()->hasFocus());
     chooseFromMenu(room, 2, 0);
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     nothingLive();
     if (QTest::currentTestFailed())
         return;
@@ -835,7 +836,7 @@ void TestOperator::pasteAtThePointerLeavesNothingBehind()
                 if (x % room->GridSpacing == 0 && y % room->GridSpacing == 0)
                     expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor).rgb());
     } else {
-        QCOMPARE(room->SelectedIndex, 0);
+        QCOMPARE(room->SelectedIndex(), 0);
         expected = room->Resizer(0).Image.convertToFormat(QImage::Format_RGB32);
         QPainter handles(&expected);
         for (const QPoint corner : {QPoint(0, 0), QPoint(stored.width() - 4, 0), QPoint(0, stored.height() - 4),
@@ -866,8 +867,8 @@ void TestOperator::controlModeMovesNothing()
     TBaseIndicator *instrument = place(room, tag, {40, 40});
     QVERIFY(first && instrument);
     startWithTheRunButton();
-    QVERIFY(room->Controlling);
-    const int selected = room->SelectedIndex;
+    QVERIFY(room->Controlling());
+    const int selected = room->SelectedIndex();
     const TRect bounds = instrument->BoundsRect();
     const TRect frame = room->Resizer(1).Bounds;
     const TRect firstBounds = first->BoundsRect();
@@ -880,8 +881,8 @@ void TestOperator::controlModeMovesNothing()
     QCOMPARE(instrument->BoundsRect(), bounds);
     QCOMPARE(first->BoundsRect(), firstBounds);
     QCOMPARE(room->Resizer(1).Bounds, frame);
-    QCOMPARE(room->SelectedIndex, selected);
-    QVERIFY(!room->Moving && !room->Sizing);
+    QCOMPARE(room->SelectedIndex(), selected);
+    QVERIFY(!room->Moving() && !room->Sizing());
     // No grid dot is drawn on the live room where an instrument was.
     const QImage picture = room->Client()->Image();
     const QRgb background = ColorToQColor(room->Color()).rgb();
@@ -897,7 +898,7 @@ void TestOperator::exitWithRoomsOpenLeavesNoWindow()
     QVERIFY(newRoom());
     m_dialogs->ConfirmAnswers = {TModalResult::mrYes};
     const QString saved = m_project->ProjectFileName;
-    m_main->Exit1->trigger();
+    FindControl<QAction>(*m_main, "Exit1")->trigger();
 
     QVERIFY(!m_main->isVisible());
     QCOMPARE(m_project->RoomCount(), 0);
@@ -951,13 +952,13 @@ void TestOperator::startThatCannotOpenAFileSaysWhich()
     const int height = m_main->height();
     m_dialogs->History.clear();
 
-    QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
              QStringList(QStringLiteral("Обмен не запущен: невозможно открыть файл обмена %1! %2").arg(path, reason)));
     // It did not start: the rooms stay in edit mode, the window as it was.
     QVERIFY(!m_exchange->IsRunning());
-    QVERIFY(!room->Controlling);
-    QVERIFY(m_main->RunBtn->isEnabled());
+    QVERIFY(!room->Controlling());
+    QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
     QCOMPARE(m_main->height(), height);
 }
 
@@ -982,7 +983,7 @@ void TestOperator::statusTextOfTheVariableUnderThePointerFits()
     QVERIFY(place(room, tag, {40, 40}));
     m_main->activateWindow();
 
-    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, outputs ? "OutListView" : "InListView");
     QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(m_main->StatusText(1), text);
     QLabel *panel = nullptr;
@@ -1036,7 +1037,7 @@ void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, 
         return result;
     };
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centreOf(instrument));
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(properties).center());
@@ -1049,7 +1050,7 @@ QString TestOperator::saveProjectInItsFolder()
     if (!QDir().mkpath(folder))
         return {};
     m_dialogs->FileAnswers = {folder + QStringLiteral("/p.cp")};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     return m_project->ProjectFileName == folder + QStringLiteral("/p.cp") ? folder + QLatin1Char('/') : QString();
 }
 

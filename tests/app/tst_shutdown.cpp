@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "PrivateBus.h"
 #include "channels/GXServer.h"
@@ -249,7 +250,7 @@ void TestShutdown::openingAProjectOffersItsRecoveryCopy()
 
     m_dialogs->FileAnswers = {project};
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
-    chooseFromTheMenu(m_main->OpenProject1);
+    chooseFromTheMenu(FindControl<QAction>(*m_main, "OpenProject1"));
     QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")),
              QStringList{QStringLiteral("Найдена аварийная копия проекта! Открыть её вместо сохранённого файла? "
                                         "Нет - копия будет удалена. ")
@@ -266,7 +267,7 @@ void TestShutdown::openingAProjectOffersItsRecoveryCopy()
 
     // Saved with its button, the recovered project is the project's file,
     // and the copy is spent.
-    QTest::mouseClick(m_main->ToolButton13, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton13"), Qt::LeftButton);
     QCOMPARE(readAll(project), recovered);
     QVERIFY(!QFileInfo::exists(copy));
 }

@@ -6,6 +6,7 @@
 #include "instruments/IndicatorTrackBar.h"
 #include "rooms/CRForm.h"
 #include "PrivateBus.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QDBusArgument>
@@ -338,21 +339,21 @@ void TestGXServer::automationStartKeepsTheRunToolBarHidden()
     QFETCH(bool, automation);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    ClickMenuItem(*m_main, m_main->RunToolBar1);
-    QVERIFY(!m_main->RunTollBar->isVisible());
+    ClickMenuItem(*m_main, FindControl<QAction>(*m_main, "RunToolBar1"));
+    QVERIFY(!FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible());
     if (automation) {
         QCOMPARE(call(QStringLiteral("StartExchange")).type(), QDBusMessage::ReplyMessage);
         QVERIFY(m_exchange->IsRunning());
-        QVERIFY(!m_main->RunTollBar->isVisible());
+        QVERIFY(!FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible());
         QCOMPARE(call(QStringLiteral("StopExchange")).type(), QDBusMessage::ReplyMessage);
     }
-    QCOMPARE(m_main->AutomationStarted, automation);
+    QCOMPARE(m_main->AutomationStarted(), automation);
 
     // The operator starts the exchange from the menu.
-    ClickMenuItem(*m_main, m_main->StartExcahge1);
+    ClickMenuItem(*m_main, FindControl<QAction>(*m_main, "StartExcahge1"));
     QVERIFY(m_exchange->IsRunning());
-    QCOMPARE(m_main->RunTollBar->isVisible(), !automation);
-    QCOMPARE(m_main->RunToolBar1->isChecked(), !automation);
+    QCOMPARE(FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible(), !automation);
+    QCOMPARE(FindControl<QAction>(*m_main, "RunToolBar1")->isChecked(), !automation);
 }
 
 void TestGXServer::manyClientsAtOnce()

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "channels/GetServerVar.h"
 #include "channels/TCPClient.h"
@@ -167,16 +168,16 @@ void TestTcpOperator::configureFromTheMenuThenSendData()
 
         QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     };
-    chooseFromMenu(m_main->OpenInputsFile1);
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
     QVERIFY(!QTest::currentTestFailed());
 
-    QCOMPARE(m_main->ChannelMode, quint8(2));
+    QCOMPARE(m_main->ChannelMode(), quint8(2));
     QCOMPARE(channel.Client.State, TTCPState::Ready);
     QVERIFY(m_server->WaitForBytes(26));
     QTest::qWait(20);
     QCOMPARE(m_server->Take(), QByteArray("\x0cReadyToStart\0\0\0\0\0\0\0\0\0\0\0\0\0", 26));
 
-    chooseFromMenu(m_main->TimeInterval);
+    chooseFromMenu(FindControl<QAction>(*m_main, "TimeInterval"));
     QVERIFY(m_server->WaitForBytes(16));
     QTest::qWait(20);
     const QByteArray sent = m_server->Take();
@@ -193,13 +194,13 @@ void TestTcpOperator::cancelLeavesTheChannelUnconfigured()
     m_project->OutValues.setSlot(0, &value);
     m_main->Channel().Client.SendList = {0};
     m_settings = [](TTCPSettingForm &form) { QTest::mouseClick(form.CancelBtn, Qt::LeftButton); };
-    chooseFromMenu(m_main->OpenInputsFile1);
-    QCOMPARE(m_main->ChannelMode, quint8(0));
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
+    QCOMPARE(m_main->ChannelMode(), quint8(0));
     QCOMPARE(m_main->Channel().Client.State, TTCPState::NoConnection);
     // Nothing configured: "SendData" sends nothing, and no settings dialog is left.
     QVERIFY(m_main->Channel().Connect(TTCPChannel::DefaultAddress()));
     QVERIFY(m_server->WaitForPeer());
-    chooseFromMenu(m_main->TimeInterval);
+    chooseFromMenu(FindControl<QAction>(*m_main, "TimeInterval"));
     QTest::qWait(50);
     QVERIFY(m_server->Received.isEmpty());
     QVERIFY(m_main->findChildren<TTCPSettingForm *>().isEmpty());
@@ -264,12 +265,12 @@ void TestTcpOperator::settingsRowsAndAssignments()
         QCOMPARE(form.VarListView->topLevelItemCount(), 6);
         QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     };
-    chooseFromMenu(m_main->OpenInputsFile1);
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
 }
 
 void TestTcpOperator::chooserButtonsFollowTheLists()
 {
-    TGetServerVar &chooser = *m_main->GetServerVar;
+    TGetServerVar &chooser = *m_main->findChild<TGetServerVar *>();
     QCOMPARE(chooser.windowTitle(), QStringLiteral("Выбор переменных"));
     QVERIFY(!chooser.IncludeBtn->isEnabled() && !chooser.ExcludeBtn->isEnabled());
     chooser.Prepare(QStringLiteral("S"), QStringLiteral("D"),
@@ -335,7 +336,7 @@ void TestTcpOperator::connectBox()
         QCOMPARE(form.StatusText(2), connects ? QStringLiteral("Сервер ждет данных") : QStringLiteral("Status"));
         QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     };
-    chooseFromMenu(m_main->OpenInputsFile1);
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
     if (connects)
         QVERIFY(m_server->WaitForPeer());
     else
@@ -365,7 +366,7 @@ void TestTcpOperator::statusPanelsShowTheirWholeText()
         QVERIFY(panels[2]->geometry().right() >= form.StatusBar1->contentsRect().right() - 20);
         QTest::mouseClick(form.OKBtn, Qt::LeftButton);
     };
-    chooseFromMenu(m_main->OpenInputsFile1);
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
 }
 
 
@@ -390,7 +391,7 @@ void TestTcpOperator::helpOpensTheClientsPage()
         QCOMPARE(viewer->documentTitle(), QStringLiteral("Клиент TCP/IP"));
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     };
-    chooseFromMenu(m_main->OpenInputsFile1);
+    chooseFromMenu(FindControl<QAction>(*m_main, "OpenInputsFile1"));
     // The page goes with the dialog.
     QVERIFY(m_main->findChildren<THelpViewer *>().isEmpty());
 }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PutOnClipboard(Fuzz::Bytes(data, size));
     room.Paste1Click();
     if (room.InstrumentCount() == 1) {
-        room.SelectedIndex = 0;
+        room.SelectInstrument(0);
         room.Copy1Click();
         Fuzz::Dialogs().History.clear();
         room.Paste1Click();

@@ -138,8 +138,8 @@ TBaseIndicator *Place(TCRForm &room, int kindTag, int left, int top, int variant
 QByteArray Saved(TProject &project)
 {
     for (const QPointer<TCRForm> &room : project.Rooms)
-        if (room && !room->Controlling)
-            room->Control1Click();
+        if (room && !room->Controlling())
+            room->setControlMode(true);
     TExchange &exchange = project.Exchange();
     const QList<TFileDescription> inFiles = exchange.InFiles;
     const QList<TFileDescription> outFiles = exchange.OutFiles;
@@ -229,7 +229,7 @@ void PanelAndClipboardSeeds(TProject &project)
     int variant = 0;
     for (const TInstrumentKind *kind : BuiltKinds()) {
         TBaseIndicator *instrument = Place(*room, kind->Tag, 10 + 60 * variant, 10 + 20 * variant, variant);
-        room->SelectedIndex = room->IndexOf(instrument);
+        room->SelectInstrument(room->IndexOf(instrument));
         room->Copy1Click();
         Write("clipboard", QString::fromLatin1(kind->ClassName).toLower() + QStringLiteral(".clip"),
               QGuiApplication::clipboard()->mimeData()->data(QString::fromLatin1(TCRForm::ClipboardFormat)));
@@ -252,7 +252,7 @@ void ComponentSeeds(TProject &project)
         std::unique_ptr<TBaseIndicator> owned = CreateInstrumentOfKind(kind->Tag);
         TBaseIndicator *instrument = owned.get();
         room->InsertIndicator(std::move(owned));
-        room->Control1Click();
+        room->setControlMode(true);
         Write("component_stream", QString::fromLatin1(kind->ClassName).toLower() + QStringLiteral(".tpf0"),
               ComponentStream::ComponentBytes(*instrument));
     }

@@ -57,8 +57,8 @@ bool Open(TProject &project, const QByteArray &bytes)
 QByteArray Save(TProject &project, const char *generation)
 {
     for (const QPointer<TCRForm> &room : project.Rooms)
-        if (room && !room->Controlling)
-            room->Control1Click();
+        if (room && !room->Controlling())
+            room->setControlMode(true);
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     try {

@@ -137,7 +137,7 @@ void TestEndToEnd::exchangeRunsWithoutWindow()
 
     key->WriteCurrent(1);
     QVERIFY(exchange.StartExchange());
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     exchange.ExchangeTimerTimer();
     exchange.DisplayTimerTimer();
 

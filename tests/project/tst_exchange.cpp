@@ -1,9 +1,11 @@
 #include "app/MainForm.h"
+#include "channels/GXServer.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/IndicatorGraph.h"
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -276,11 +278,11 @@ int TestExchange::addOutput(double *slot)
 
 QList<TView> TestExchange::designViews() const
 {
-    return {{m_main->IndicatorToolBar1, m_main->IndicatorToolBar},
-            {m_main->ControlsToolBar1, m_main->ControlToolBar},
-            {m_main->InPuts1, m_main->InListView},
-            {m_main->Outs1, m_main->OutListView},
-            {m_main->ProjectTree1, m_main->ProjectTreeView}};
+    return {{FindControl<QAction>(*m_main, "IndicatorToolBar1"), FindControl<QToolBar>(*m_main, "IndicatorToolBar")},
+            {FindControl<QAction>(*m_main, "ControlsToolBar1"), FindControl<QToolBar>(*m_main, "ControlToolBar")},
+            {FindControl<QAction>(*m_main, "InPuts1"), FindControl<QTreeView>(*m_main, "InListView")},
+            {FindControl<QAction>(*m_main, "Outs1"), FindControl<QTreeView>(*m_main, "OutListView")},
+            {FindControl<QAction>(*m_main, "ProjectTree1"), FindControl<QTreeView>(*m_main, "ProjectTreeView")}};
 }
 
 void TestExchange::everyPass(std::function<bool(int pass)> step)
@@ -330,29 +332,31 @@ void TestExchange::startCompactsTheWindow()
 {
     QFETCH(bool, automation);
     TCRForm *room = addRoom();
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // The operator had hidden the run tool bar.
     m_main->RunToolBar1Click();
-    QVERIFY(!m_main->RunTollBar->isVisible());
-    m_main->AutomationStarted = automation;
+    QVERIFY(!FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible());
     const QSize before = m_main->size();
 
-    m_exchange->StartExchange();
+    if (automation)
+        m_main->Automation().StartExchange();
+    else
+        m_exchange->StartExchange();
 
-    QCOMPARE(m_main->RunTollBar->isVisible(), !automation);
-    QCOMPARE(m_main->RunToolBar1->isChecked(), !automation);
+    QCOMPARE(FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible(), !automation);
+    QCOMPARE(FindControl<QAction>(*m_main, "RunToolBar1")->isChecked(), !automation);
     for (const TView &view : designViews()) {
         QVERIFY2(!view.item->isChecked(), qPrintable(view.item->text()));
         QVERIFY2(!view.control->isVisible(), qPrintable(view.item->text()));
     }
-    QVERIFY(m_main->StopBtn->isEnabled());
-    QVERIFY(!m_main->RunBtn->isEnabled());
-    QVERIFY(m_main->RestoreTB->isEnabled());
+    QVERIFY(FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
+    QVERIFY(FindControl<QToolButton>(*m_main, "RestoreTB")->isEnabled());
     QCOMPARE(m_main->size(), QSize(before.width(), 120));
-    QCOMPARE(m_main->SavedHeight, before.height());
-    QCOMPARE(m_main->SavedWidth, before.width());
-    QVERIFY(room->Controlling);
-    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
+    QCOMPARE(m_main->SavedHeight(), before.height());
+    QCOMPARE(m_main->SavedWidth(), before.width());
+    QVERIFY(room->Controlling());
+    QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Останов"));
     QVERIFY(m_exchange->ExchangeRunning);
 }
 
@@ -378,7 +382,7 @@ void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize()
     QCOMPARE(m_main->size(), second);
 
     m_exchange->StartExchange();
-    QCOMPARE(QSize(m_main->SavedWidth, m_main->SavedHeight), remembered);
+    QCOMPARE(QSize(m_main->SavedWidth(), m_main->SavedHeight()), remembered);
 }
 
 void TestExchange::streamStartFailsOnAMissingFile_data()
@@ -412,14 +416,14 @@ void TestExchange::streamStartFailsOnAMissingFile()
     QVERIFY(!m_exchange->ExchangeTimer->isActive());
     QVERIFY(m_exchange->OutHandles.empty());
     QVERIFY(m_exchange->InHandles.empty());
-    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Старт"));
-    QVERIFY(m_main->RunBtn->isEnabled());
-    QVERIFY(!m_main->StopBtn->isEnabled());
-    QVERIFY(!m_main->RestoreTB->isEnabled());
+    QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Старт"));
+    QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "RestoreTB")->isEnabled());
     for (const TView &view : designViews())
         QVERIFY2(view.item->isChecked() && view.control->isVisible(), qPrintable(view.item->text()));
     QCOMPARE(m_main->size(), before);
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     // Nothing was created, and nothing opened was written.
     QCOMPARE(QFile::exists(path("out.dat")), outputThere);
     QCOMPARE(QFile::exists(path("in.dat")), inputThere);
@@ -444,8 +448,8 @@ void TestExchange::reopeningOnAMissingFileStops()
     QVERIFY(!m_exchange->IsRunning());
     QVERIFY(!m_exchange->ExchangeRunning);
     QVERIFY(m_exchange->InHandles.empty());
-    QVERIFY(m_main->RunBtn->isEnabled());
-    QVERIFY(!m_main->StopBtn->isEnabled());
+    QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
 }
 
 void TestExchange::dosModeStartsWithMissingFiles()
@@ -522,7 +526,7 @@ void TestExchange::exchangeFilesAreRegularFiles()
         QVERIFY(!m_exchange->ExchangeRunning);
         QVERIFY(!m_exchange->DisplayTimer->isActive());
         QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
-        QVERIFY(!room->Controlling);
+        QVERIFY(!room->Controlling());
         return;
     }
     // "Dos Mode" passes the file over at every tick, as a missing one.
@@ -817,21 +821,21 @@ void TestExchange::stopAndStartAgainReopensTheFiles()
     QVERIFY(!m_exchange->DisplayTimer->isActive());
     QVERIFY(!m_exchange->ExchangeTimer->isActive());
     QVERIFY(m_exchange->InHandles.empty());
-    const QString caption = m_main->StartExcahge1->text();
+    const QString caption = FindControl<QAction>(*m_main, "StartExcahge1")->text();
     QCOMPARE(caption, QStringLiteral("&Cтарт"));
     QCOMPARE(caption.at(1), QLatin1Char('C'));
-    QVERIFY(!m_main->StopBtn->isEnabled());
-    QVERIFY(m_main->RunBtn->isEnabled());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
+    QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
     // The rooms and the compact window stay as the start left them.
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_main->height(), 120);
-    QVERIFY(!m_main->InListView->isVisible());
+    QVERIFY(!FindControl<QTreeView>(*m_main, "InListView")->isVisible());
 
     // A new file of the same name: the old one is gone from under any handle kept open.
     QVERIFY(QFile::remove(path("in.dat")));
     writeFile(path("in.dat"), exchangeBytes({2.0}));
     m_exchange->StartExchange();
-    QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Останов"));
+    QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Останов"));
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(input)], 2.0);
 }
@@ -843,24 +847,25 @@ void TestExchange::restoreBringsBackTheListsAndTheSize()
     m_main->RestoreTBClick();
 
     for (const TView &view : designViews()) {
-        const bool list = view.control == m_main->InListView || view.control == m_main->OutListView
-                          || view.control == m_main->ProjectTreeView;
+        const QString name = view.control->objectName();
+        const bool list = name == QLatin1String("InListView") || name == QLatin1String("OutListView")
+                          || name == QLatin1String("ProjectTreeView");
         QCOMPARE(view.item->isChecked(), list);
         QCOMPARE(view.control->isVisible(), list);
     }
-    QVERIFY(m_main->RunTollBar->isVisible());
-    QVERIFY(!m_main->RestoreTB->isEnabled());
+    QVERIFY(FindControl<QToolBar>(*m_main, "RunTollBar")->isVisible());
+    QVERIFY(!FindControl<QToolButton>(*m_main, "RestoreTB")->isEnabled());
     QCOMPARE(m_main->size(), before);
 }
 
 void TestExchange::runCommandStartsAndStops()
 {
-    m_main->StartExcahge1->trigger();
+    FindControl<QAction>(*m_main, "StartExcahge1")->trigger();
     QVERIFY(m_exchange->ExchangeRunning);
-    m_main->StopBtn->click();
+    FindControl<QToolButton>(*m_main, "StopBtn")->click();
     QVERIFY(!m_exchange->ExchangeRunning);
     QVERIFY(!m_exchange->DisplayTimer->isActive());
-    m_main->RunBtn->click();
+    FindControl<QToolButton>(*m_main, "RunBtn")->click();
     QVERIFY(m_exchange->ExchangeRunning);
 }
 
@@ -999,7 +1004,7 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
     if (action == QLatin1String("close the project")) {
         QVERIFY(!m_exchange->ExchangeRunning);
         QVERIFY(!m_exchange->DisplayTimer->isActive());
-        QCOMPARE(m_main->StartExcahge1->text(), QStringLiteral("&Cтарт"));
+        QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Cтарт"));
     }
     // The station goes on: a later tick finds nothing freed (and a loop
     // still under way ends at the stop of the second pass).
@@ -1237,7 +1242,7 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
         m_project->MakeLink(output(3), controls[0]);
         m_exchange->OutFiles[1].Vars = {2, 3};
     } else if (change == QLatin1String("control deleted")) {
-        room->SelectedIndex = 1;
+        room->SelectInstrument(1);
         room->Delete1Click();
         QVERIFY(!controls[1]);
     } else if (change == QLatin1String("output deleted")) {

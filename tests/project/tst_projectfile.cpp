@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
@@ -609,7 +610,7 @@ void TestProjectFile::roundTripGivesIdenticalBytes()
 {
     buildSample();
     QVERIFY(m_project->SaveProjectTo(path("a.cp")));
-    QVERIFY(m_project->Room(1)->Controlling);
+    QVERIFY(m_project->Room(1)->Controlling());
     const QByteArray first = readAll(path("a.cp"));
     QVERIFY(first.startsWith(field(path("legacy_in.dat")) + field(path("legacy_out.dat")) + le32(2)
                              + field(QByteArray::fromHex("CFE0EDE5EBFC2031"))));
@@ -1057,7 +1058,7 @@ void TestProjectFile::newProjectClick()
     QCOMPARE(m_project->Rooms.size(), 0);
     QCOMPARE(m_project->Inputs()->rowCount(), 0);
     QCOMPARE(m_project->InValues.size(), size_t(0));
-    QCOMPARE(m_main->ProjectTreeView->model()->rowCount(), 1);
+    QCOMPARE(FindControl<QTreeView>(*m_main, "ProjectTreeView")->model()->rowCount(), 1);
     QCOMPARE(m_project->RootNode()->rowCount(), 0);
     QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + QStringLiteral("Project_0.cp"));
     QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
@@ -1091,7 +1092,7 @@ void TestProjectFile::aFailedSaveEndsTheCommand()
     m_main->NewProjectClick();
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
     QCOMPARE(m_project->Rooms.size(), 1);
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_project->ProjectFileName, old);
 
     m_main->OpenProject1Click();
@@ -1157,7 +1158,7 @@ void TestProjectFile::saveProject1ClickWithAName()
     m_project->setProjectFileName(path("named.cp"));
     m_main->SaveProject1Click();
     QVERIFY(m_dialogs->History.isEmpty());
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(readAll(path("named.cp")), saved());
 }
 
@@ -1171,7 +1172,7 @@ void TestProjectFile::saveProject1ClickWithoutAName()
     QCOMPARE(m_dialogs->FileOptions[0].Filter, QStringLiteral("Control Projcts|*.cp"));
     QCOMPARE(m_dialogs->FileOptions[0].DefaultExt, QStringLiteral("cp"));
     QVERIFY(m_dialogs->FileOptions[0].OverwritePrompt);
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(readAll(path("chosen.cp")), saved());
     QVERIFY(m_project->ProjectFileName.isEmpty());
     QCOMPARE(m_project->RootNode()->text(), QStringLiteral("Project"));
@@ -1187,7 +1188,7 @@ void TestProjectFile::saveAsClick()
     TCRForm *room = addRoom(QStringLiteral("room"));
     m_project->setProjectFileName(path("old.cp"));
     m_main->SaveAsClick();
-    QVERIFY(!room->Controlling);
+    QVERIFY(!room->Controlling());
     QCOMPARE(m_project->ProjectFileName, path("old.cp"));
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
 
@@ -1196,7 +1197,7 @@ void TestProjectFile::saveAsClick()
     QCOMPARE(m_dialogs->FileOptions.size(), 2);
     QCOMPARE(m_dialogs->FileOptions[1].Filter, QStringLiteral("Control Projcts|*.cp"));
     QVERIFY(m_dialogs->FileOptions[1].OverwritePrompt);
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_project->ProjectFileName, path("new.cp"));
     QCOMPARE(m_project->RootNode()->text(), path("new.cp"));
     QCOMPARE(readAll(path("new.cp")), saved());
@@ -1248,7 +1249,7 @@ void TestProjectFile::failedSave()
     // The system's reason, not a placeholder of Qt's or of the stream's.
     if (kind == QLatin1String("limit"))
         QCOMPARE(m_dialogs->lastText(), QStringLiteral("Cannot write file \"%1\". %2").arg(target, qt_error_string(EFBIG)));
-    QVERIFY(room->Controlling);
+    QVERIFY(room->Controlling());
     QCOMPARE(m_project->ProjectFileName, path("previous.cp"));
     if (kind == QLatin1String("missing")) {
         QVERIFY(!QFileInfo::exists(target));

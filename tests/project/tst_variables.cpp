@@ -4,6 +4,7 @@
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -192,20 +193,16 @@ TIndicatorLabel *TestVariables::placeLabel(TCRForm *room, bool quiet)
     return label;
 }
 
-// The room names the class it inserted; the test control goes the way of a
-// key, which is what the tree image of its class decides.
+// A control of a class the kind table does not know: the project still
+// gives it an output, since the instrument's mode decides.
 TTestControl *TestVariables::placeControl(TCRForm *room, bool quiet)
 {
     auto owned = std::make_unique<TTestControl>();
     TTestControl *control = owned.get();
-    m_project->Loading = true;
-    room->InsertIndicator(std::move(owned));
-    const int roomNumber = m_project->RoomNumber(room);
-    m_project->DelControl(roomNumber, room->InstrumentCount() - 1);
-    m_project->Loading = quiet;
-    m_project->CurrentRoom = roomNumber;
-    m_project->AddControl(3, QStringLiteral("TControlKey"));
-    m_project->Loading = false;
+    if (quiet)
+        m_project->InsertReadInstrument(room, std::move(owned));
+    else
+        room->InsertIndicator(std::move(owned));
     return control;
 }
 
@@ -213,8 +210,8 @@ void TestVariables::deleteEntry(QTreeView *list, int index)
 {
     list->setCurrentIndex(list->model()->index(index, 0));
     m_main->InListPopupMenuPopup(list);
-    QVERIFY(m_main->PopupDelete->isEnabled());
-    m_main->PopupDelete->trigger();
+    QVERIFY(FindControl<QAction>(*m_main, "PopupDelete")->isEnabled());
+    FindControl<QAction>(*m_main, "PopupDelete")->trigger();
 }
 
 // Types a new name into the list's own editor and commits it with Return.
@@ -232,7 +229,7 @@ void TestVariables::editEntry(QTreeView *list, QStandardItem *entry, const QStri
 // Gives the drag event to the tree as the drag machinery would; true when accepted.
 bool TestVariables::sendDrag(QEvent::Type type, QPoint pos, const QMimeData *data)
 {
-    QWidget *viewport = m_main->ProjectTreeView->viewport();
+    QWidget *viewport = FindControl<QTreeView>(*m_main, "ProjectTreeView")->viewport();
     if (type == QEvent::DragEnter) {
         QDragEnterEvent event(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
@@ -250,8 +247,8 @@ bool TestVariables::sendDrag(QEvent::Type type, QPoint pos, const QMimeData *dat
 
 QPoint TestVariables::nodePoint(QStandardItem *node) const
 {
-    m_main->ProjectTreeView->scrollTo(node->index());
-    return m_main->ProjectTreeView->visualRect(node->index()).center();
+    FindControl<QTreeView>(*m_main, "ProjectTreeView")->scrollTo(node->index());
+    return FindControl<QTreeView>(*m_main, "ProjectTreeView")->visualRect(node->index()).center();
 }
 
 void TestVariables::verifyInvariants() const
@@ -318,7 +315,7 @@ void TestVariables::newVariablesAndNameReuse()
 
     double *first = inSlot(0);
     double *third = inSlot(2);
-    deleteEntry(m_main->InListView, 1);
+    deleteEntry(FindControl<QTreeView>(*m_main, "InListView"), 1);
     QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2"}));
     QCOMPARE(inSlot(0), first);
     QCOMPARE(inSlot(1), third);
@@ -360,7 +357,7 @@ void TestVariables::renameInPlace()
     QCOMPARE(linkNodes(*m_project),
              QStringList({"1/0:Input", "1/1:Input1", "1/2:", "1/3:Output1,Output", "1/4:Input"}));
 
-    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, outputs ? "OutListView" : "InListView");
     QStandardItem *entry = (outputs ? m_project->Outputs() : m_project->Inputs())->item(index);
     const QString old = entry->text();
     const QStringList before = linkNodes(*m_project);
@@ -502,7 +499,7 @@ void TestVariables::drops()
     m_project->AddInput();
     m_project->AddOutPut();
 
-    QTreeView *tree = m_main->ProjectTreeView;
+    QTreeView *tree = FindControl<QTreeView>(*m_main, "ProjectTreeView");
     tree->expandAll();
     QStandardItem *node = nullptr;
     if (target == "display")
@@ -523,11 +520,11 @@ void TestVariables::drops()
     QCOMPARE(tree->indexAt(point), node ? node->index() : QModelIndex());
 
     // Drag the second variable of the list.
-    QTreeView *list = kind == 1 ? m_main->OutListView : m_main->InListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, kind == 1 ? "OutListView" : "InListView");
     list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     kind == 1 ? m_main->OutListViewStartDrag() : m_main->InListViewStartDrag();
-    QCOMPARE(int(m_main->DragKind), kind);
-    QCOMPARE(m_main->DragIndex, 1);
+    QCOMPARE(int(m_main->DragKind()), kind);
+    QCOMPARE(m_main->DragIndex(), 1);
     // What the list's drags carry: the mark of a variable; which one, the window remembered.
     auto data = std::make_unique<QMimeData>();
     data->setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
@@ -539,7 +536,7 @@ void TestVariables::drops()
         QVERIFY(tree->isExpanded(node->index()));
     QCOMPARE(sendDrag(QEvent::Drop, point, data.get()), accepted);
     m_main->InListViewEndDrag();
-    QCOMPARE(m_main->DragIndex, -1);
+    QCOMPARE(m_main->DragIndex(), -1);
 
     if (!accepted) {
         QCOMPARE(linkNodes(*m_project), before);
@@ -561,11 +558,11 @@ void TestVariables::dragWithoutSelectionLinksNothing()
     TCRForm *room = addRoom();
     TIndicatorLabel *display = placeLabel(room, true);
     m_project->AddInput();
-    m_main->InListView->clearSelection();
+    FindControl<QTreeView>(*m_main, "InListView")->clearSelection();
     m_main->InListViewStartDrag();
-    QCOMPARE(m_main->DragIndex, -1);
+    QCOMPARE(m_main->DragIndex(), -1);
 
-    m_main->ProjectTreeView->expandAll();
+    FindControl<QTreeView>(*m_main, "ProjectTreeView")->expandAll();
     const QPoint point = nodePoint(m_project->InstrumentNode(1, 0));
     QMimeData data;
     data.setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
@@ -592,17 +589,16 @@ void TestVariables::dragFromTheListReportsStartAndEnd()
     // A linked entry carries its link record, which no drag may try to write out.
     m_project->MakeLink(output(1), placeControl(addRoom(), true));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("QVariant::save")));
-    QTreeView *list = m_main->OutListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, "OutListView");
     QWidget *viewport = list->viewport();
     const QPoint from = list->visualRect(output(1)->index()).center();
     const QPoint to = from + QPoint(0, 3 * QApplication::startDragDistance());
-    m_main->DragIndex = 7;
     sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseMove, from + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(int(m_main->DragKind), 1);
-    QCOMPARE(m_main->DragIndex, -1);
+    QCOMPARE(int(m_main->DragKind()), 1);
+    QCOMPARE(m_main->DragIndex(), -1);
     QCOMPARE(names(m_project->Outputs()), QStringList({"Output", "Output1"}));
 }
 
@@ -624,7 +620,7 @@ void TestVariables::dropTargetIsMarked()
     placeLabel(room, true);
     placeControl(room, true);
     m_project->AddInput();
-    QTreeView *tree = m_main->ProjectTreeView;
+    QTreeView *tree = FindControl<QTreeView>(*m_main, "ProjectTreeView");
     tree->expandAll();
     QStandardItem *node = target == "display" ? m_project->InstrumentNode(1, 0)
                           : target == "control" ? m_project->InstrumentNode(1, 1)
@@ -644,7 +640,7 @@ void TestVariables::dropTargetIsMarked()
     const QImage before = look();
     QVERIFY(!highlighted(before));
 
-    m_main->InListView->setCurrentIndex(input(0)->index());
+    FindControl<QTreeView>(*m_main, "InListView")->setCurrentIndex(input(0)->index());
     m_main->InListViewStartDrag();
     QMimeData data;
     data.setData(QStringLiteral("application/x-tarvel-variable"), QByteArray());
@@ -673,7 +669,7 @@ void TestVariables::deletingAnInput()
     m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
     double *slotOfInput2 = inSlot(2);
 
-    deleteEntry(m_main->InListView, 1);
+    deleteEntry(FindControl<QTreeView>(*m_main, "InListView"), 1);
     QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2", "Input3"}));
     QCOMPARE(m_exchange->InFiles[0].Vars, (QList<qint32>{2, 0}));
     QCOMPARE(m_exchange->InFiles[1].Vars, (QList<qint32>{1}));
@@ -696,7 +692,7 @@ void TestVariables::deletingAnOutput()
     m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
     m_exchange->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
 
-    deleteEntry(m_main->OutListView, 0);
+    deleteEntry(FindControl<QTreeView>(*m_main, "OutListView"), 0);
     QCOMPARE(names(m_project->Outputs()), QStringList{"Output1"});
     QCOMPARE(m_project->OutValues.Slots(), std::vector<double *>{second->ValueSlot()});
     QCOMPARE(m_exchange->OutFiles[0].Vars, QList<qint32>{0});
@@ -710,9 +706,9 @@ void TestVariables::deletingAnOutput()
 void TestVariables::deleteWithoutFocusedEntry()
 {
     m_project->AddInput();
-    m_main->InListView->setCurrentIndex(QModelIndex());
-    m_main->InListPopupMenuPopup(m_main->InListView);
-    QVERIFY(!m_main->PopupDelete->isEnabled());
+    FindControl<QTreeView>(*m_main, "InListView")->setCurrentIndex(QModelIndex());
+    m_main->InListPopupMenuPopup(FindControl<QTreeView>(*m_main, "InListView"));
+    QVERIFY(!FindControl<QAction>(*m_main, "PopupDelete")->isEnabled());
     m_main->Delete1Click();
     QCOMPARE(names(m_project->Inputs()), QStringList{"Input"});
     verifyInvariants();
@@ -836,13 +832,13 @@ void TestVariables::statusFollowsThePointer()
     m_project->AddInput();
     m_project->AddInput();
     m_project->AddOutPut();
-    QWidget *inViewport = m_main->InListView->viewport();
-    sendMouse(inViewport, QEvent::MouseMove, m_main->InListView->visualRect(input(1)->index()).center(),
-              Qt::NoButton, Qt::NoButton);
+    QTreeView *inputs = FindControl<QTreeView>(*m_main, "InListView");
+    sendMouse(inputs->viewport(), QEvent::MouseMove, inputs->visualRect(input(1)->index()).center(), Qt::NoButton,
+              Qt::NoButton);
     QCOMPARE(m_main->StatusText(1), QStringLiteral("Файл Входа:/data/in.dat; "));
-    QWidget *outViewport = m_main->OutListView->viewport();
-    sendMouse(outViewport, QEvent::MouseMove, m_main->OutListView->visualRect(output(0)->index()).center(),
-              Qt::NoButton, Qt::NoButton);
+    QTreeView *outputs = FindControl<QTreeView>(*m_main, "OutListView");
+    sendMouse(outputs->viewport(), QEvent::MouseMove, outputs->visualRect(output(0)->index()).center(), Qt::NoButton,
+              Qt::NoButton);
     QCOMPARE(m_main->StatusText(1), QStringLiteral("Файлы Выхода: out.dat; "));
 }
 
@@ -878,7 +874,7 @@ void TestVariables::addControl()
     TBaseIndicator *instrument = control ? static_cast<TBaseIndicator *>(placeControl(room, loading))
                                          : placeLabel(room, loading);
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 1);
-    QCOMPARE(m_project->InstrumentNode(1, 0)->text(), QLatin1String(control ? "TControlKey" : "TIndicatorLabel"));
+    QCOMPARE(m_project->InstrumentNode(1, 0)->text(), QLatin1String(control ? "TTestControl" : "TIndicatorLabel"));
     verifyInvariants();
     if (loading) {
         QCOMPARE(names(m_project->Inputs()), QStringList{"Input"});
@@ -929,20 +925,20 @@ void TestVariables::popupServesTheListItOpensOver()
     QFETCH(bool, focusedEntry);
     m_project->AddInput();
     m_project->AddOutPut();
-    QTreeView *list = outputs ? m_main->OutListView : m_main->InListView;
-    QTreeView *otherList = outputs ? m_main->InListView : m_main->OutListView;
+    QTreeView *list = FindControl<QTreeView>(*m_main, outputs ? "OutListView" : "InListView");
+    QTreeView *otherList = FindControl<QTreeView>(*m_main, outputs ? "InListView" : "OutListView");
     list->setCurrentIndex(focusedEntry ? list->model()->index(0, 0) : QModelIndex());
     otherList->setCurrentIndex(otherList->model()->index(0, 0));
     m_main->InListPopupMenuPopup(list);
-    QCOMPARE(m_main->PopupDelete->isEnabled(), focusedEntry);
+    QCOMPARE(FindControl<QAction>(*m_main, "PopupDelete")->isEnabled(), focusedEntry);
 
-    m_main->PopupAdd->trigger();
+    FindControl<QAction>(*m_main, "PopupAdd")->trigger();
     QCOMPARE(list->model()->rowCount(), 2);
     QCOMPARE(otherList->model()->rowCount(), 1);
     // The menu's "add input" goes where the pop-up went last.
-    m_main->AddInput1->trigger();
+    FindControl<QAction>(*m_main, "AddInput1")->trigger();
     QCOMPARE(list->model()->rowCount(), 3);
-    m_main->AddOutput1->trigger();
+    FindControl<QAction>(*m_main, "AddOutput1")->trigger();
     QCOMPARE(m_project->Outputs()->rowCount(), outputs ? 4 : 2);
     verifyInvariants();
 }
@@ -983,7 +979,7 @@ void TestVariables::removingARoomKeepsLinksInStep()
     verifyInvariants();
 
     // The numbers work for whatever comes next: renaming, deleting, linking.
-    editEntry(m_main->OutListView, output(1), QStringLiteral("Valve"));
+    editEntry(FindControl<QTreeView>(*m_main, "OutListView"), output(1), QStringLiteral("Valve"));
     QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList({"Valve", "Output2"}));
     second->SelectInstrument(0);
     second->Delete1Click();
@@ -1049,9 +1045,12 @@ void TestVariables::recordsNamingNothingAreSkipped()
     m_project->DeleteVarFromFile(nullptr, 0);
     QVERIFY(!m_main->ProjectTreeViewDragOver(nullptr));
     m_main->ProjectTreeViewDragDrop(nullptr);
-    m_main->DragKind = 0;
-    m_main->DragIndex = 99;
+    // A drag begun with no entry picked names no variable to drop.
+    FindControl<QTreeView>(*m_main, "InListView")->clearSelection();
+    m_main->InListViewStartDrag();
+    QCOMPARE(m_main->DragIndex(), -1);
     m_main->ProjectTreeViewDragDrop(m_project->InstrumentNode(1, 0));
+    m_main->InListViewEndDrag();
     QCOMPARE(m_project->InstrumentAt({9, 0}), nullptr);
     QCOMPARE(m_project->InstrumentAt({1, 99}), nullptr);
     QCOMPARE(m_project->InstrumentAt({0, 0}), nullptr);
@@ -1061,9 +1060,9 @@ void TestVariables::recordsNamingNothingAreSkipped()
     m_project->FreeLink(nullptr);
     room->SelectInstrument(0);
     room->Delete1Click();
-    deleteEntry(m_main->InListView, 1);
-    deleteEntry(m_main->InListView, 0);
-    deleteEntry(m_main->OutListView, 1);
+    deleteEntry(FindControl<QTreeView>(*m_main, "InListView"), 1);
+    deleteEntry(FindControl<QTreeView>(*m_main, "InListView"), 0);
+    deleteEntry(FindControl<QTreeView>(*m_main, "OutListView"), 1);
     verifyInvariants();
     QCOMPARE(names(m_project->Outputs()), QStringList{"Output"});
     QCOMPARE(OutputLink(output(0)), std::optional<TLinkRecord>(TLinkRecord{1, 0}));

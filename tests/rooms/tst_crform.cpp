@@ -5,6 +5,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
@@ -126,9 +127,9 @@ TIndicatorLabel *TestCRForm::placeLabel(QPoint at)
 
 void TestCRForm::newRoomStartsInEditMode()
 {
-    QVERIFY(!m_room->Controlling);
-    QVERIFY(m_room->Edit1->isChecked());
-    QVERIFY(!m_room->Control1->isChecked());
+    QVERIFY(!m_room->Controlling());
+    QVERIFY(FindControl<QAction>(*m_room, "Edit1")->isChecked());
+    QVERIFY(!FindControl<QAction>(*m_room, "Control1")->isChecked());
     QCOMPARE(m_room->GridSpacing, 5);
     QVERIFY(!m_room->GridVisible);
     QCOMPARE(m_room->GridDotColor, clBlack);
@@ -168,8 +169,8 @@ void TestCRForm::pressSelectsTheTopmostFrameAndDrawsHandles()
     QWidget *client = m_room->Client();
     // The overlap belongs to the later instrument.
     press(client, QPoint(60, 30));
-    QCOMPARE(m_room->SelectedIndex, 1);
-    QVERIFY(m_room->Moving);
+    QCOMPARE(m_room->SelectedIndex(), 1);
+    QVERIFY(m_room->Moving());
     release(client, QPoint(60, 30));
     const QImage &image = m_room->Client()->Image();
     // Black 4 x 4 handles inside the selected frame's corners.
@@ -179,11 +180,11 @@ void TestCRForm::pressSelectsTheTopmostFrameAndDrawsHandles()
     // Selecting the first one again takes the handles off the second.
     press(client, QPoint(25, 22));
     release(client, QPoint(25, 22));
-    QCOMPARE(m_room->SelectedIndex, 0);
+    QCOMPARE(m_room->SelectedIndex(), 0);
     QCOMPARE(m_room->Client()->Image().pixel(160, 25), m_room->Resizer(1).Image.pixel(120, 0));
     // A press on the leftmost column of the first frame misses it (strict test).
     press(client, QPoint(20, 30));
-    QVERIFY(!m_room->Moving && !m_room->Sizing);
+    QVERIFY(!m_room->Moving() && !m_room->Sizing());
     release(client, QPoint(20, 30));
 }
 
@@ -207,13 +208,13 @@ void TestCRForm::moveGoesInWholeGridSteps()
     QWidget *client = m_room->Client();
     press(client, QPoint(50, 30));
     moveHeld(client, QPoint(53, 31));
-    QCOMPARE(m_room->DragRect.Left, 13);
+    QCOMPARE(m_room->DragRect().Left, 13);
     moveHeld(client, QPoint(56, 30));
-    QCOMPARE(m_room->DragRect.Left, 18);
+    QCOMPARE(m_room->DragRect().Left, 18);
     moveHeld(client, QPoint(68, 42));
-    QCOMPARE(m_room->DragRect, Bounds(28, 31, 121, 19));
+    QCOMPARE(m_room->DragRect(), Bounds(28, 31, 121, 19));
     release(client, QPoint(68, 42));
-    QVERIFY(!m_room->Moving);
+    QVERIFY(!m_room->Moving());
     // Whole steps from where it started: still off the grid lines.
     QCOMPARE(label->BoundsRect(), Bounds(28, 31, 121, 19));
     QCOMPARE(m_room->Resizer(0).Bounds, label->BoundsRect());
@@ -239,7 +240,7 @@ void TestCRForm::dragDrawsOnlyTheOutline()
     QCOMPARE(room->FullPaintCount(), fullPaints);
     // XOR: taking the outline back off at the start leaves exactly what was there.
     moveHeld(client, QPoint(50, 25));
-    QCOMPARE(m_room->DragRect, Bounds(20, 20, 121, 19));
+    QCOMPARE(m_room->DragRect(), Bounds(20, 20, 121, 19));
     QCOMPARE(room->Image(), pressed);
     release(client, QPoint(50, 25));
 }
@@ -253,14 +254,14 @@ void TestCRForm::resizeWithTheBottomRightHandle()
     press(client, QPoint(40, 25));
     release(client, QPoint(40, 25));
     press(client, QPoint(b.Right - 2, b.Bottom - 2));
-    QVERIFY(m_room->Sizing);
+    QVERIFY(m_room->Sizing());
     QCOMPARE(m_room->Resizer(0).Zone, hzBottomRight);
     moveHeld(client, QPoint(83, 52));
-    QCOMPARE(m_room->DragRect, Rect(12, 20, 85, 50));
+    QCOMPARE(m_room->DragRect(), Rect(12, 20, 85, 50));
     moveHeld(client, QPoint(20, 52));  // 8 pixels from Left: held 10 off it
-    QCOMPARE(m_room->DragRect, Rect(12, 20, 22, 50));
+    QCOMPARE(m_room->DragRect(), Rect(12, 20, 22, 50));
     moveHeld(client, QPoint(22, 52));  // 10 from Left: snaps to 20, 8 wide
-    QCOMPARE(m_room->DragRect, Rect(12, 20, 20, 50));
+    QCOMPARE(m_room->DragRect(), Rect(12, 20, 20, 50));
     moveHeld(client, QPoint(101, 58));
     release(client, QPoint(101, 58));
     QCOMPARE(label->BoundsRect(), Rect(12, 20, 100, 60));
@@ -273,7 +274,7 @@ void TestCRForm::gridToggleDrawsAndWipesDots()
 {
     m_room->FormGridClick();
     QVERIFY(m_room->GridVisible);
-    QVERIFY(m_room->FormGrid->isChecked());
+    QVERIFY(FindControl<QAction>(*m_room, "FormGrid")->isChecked());
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(5, 10), qRgb(0, 0, 0));
@@ -359,9 +360,9 @@ void TestCRForm::controlModeShowsTheLiveInstruments()
     TIndicatorLabel *label = placeLabel(QPoint(30, 30));
     m_room->FormGridClick();
     m_room->Control1Click();
-    QVERIFY(m_room->Controlling);
-    QVERIFY(m_room->Control1->isChecked());
-    QVERIFY(!m_room->Edit1->isChecked());
+    QVERIFY(m_room->Controlling());
+    QVERIFY(FindControl<QAction>(*m_room, "Control1")->isChecked());
+    QVERIFY(!FindControl<QAction>(*m_room, "Edit1")->isChecked());
     // A display instrument shows in the room's own picture.
     QVERIFY(label->Visible());
     QVERIFY(m_room->Picture().IsComposed(label));
@@ -369,7 +370,7 @@ void TestCRForm::controlModeShowsTheLiveInstruments()
     // Neither grid nor handles in control mode.
     QCOMPARE(m_room->Client()->Image().pixel(5, 5), rgbOf(clBtnFace));
     m_room->Edit1Click();
-    QVERIFY(!m_room->Controlling);
+    QVERIFY(!m_room->Controlling());
     QVERIFY(label->isHidden());
     QCOMPARE(m_room->Client()->Image().pixel(5, 5), qRgb(0, 0, 0));
 }
@@ -386,7 +387,7 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     QWidget *client = m_room->Client();
     press(client, QPoint(40, 65));
     release(client, QPoint(40, 65));
-    QCOMPARE(m_room->SelectedIndex, 1);
+    QCOMPARE(m_room->SelectedIndex(), 1);
     QPointer<TBaseIndicator> deleted = m_room->Instrument(1);
     TBaseIndicator *last = m_room->Instrument(2);
     m_room->Delete1Click();
@@ -394,13 +395,13 @@ void TestCRForm::deleteRemovesInstrumentFrameAndNode()
     QCOMPARE(m_room->InstrumentCount(), 2);
     QCOMPARE(m_room->Instrument(1), last);
     QCOMPARE(m_room->Resizer(1).Bounds, last->BoundsRect());
-    QCOMPARE(m_room->SelectedIndex, 0);
+    QCOMPARE(m_room->SelectedIndex(), 0);
     QCOMPARE(m_project->RoomNode(1)->rowCount(), 2);
     QTRY_COMPARE(panels[1]->text(), QStringLiteral("2"));
     QCOMPARE(m_room->Client()->Image().pixel(40, 65), rgbOf(m_room->Color()));
     // A press where the deleted frame was hits nothing.
     press(client, QPoint(40, 65));
-    QVERIFY(!m_room->Moving && !m_room->Sizing);
+    QVERIFY(!m_room->Moving() && !m_room->Sizing());
     release(client, QPoint(40, 65));
 }
 
@@ -534,7 +535,7 @@ void TestCRForm::mouseEventsInAnyOrder()
     release(client, QPoint(10, 10));
     press(client, QPoint(10, 10), Qt::RightButton);
     release(client, QPoint(10, 10), Qt::RightButton);
-    m_room->PopupMenu->hide();
+    FindControl<QMenu>(*m_room, "PopupMenu")->hide();
     moveHeld(client, QPoint(20, 20));
     TIndicatorLabel *label = placeLabel(QPoint(30, 30));
     // A release without a press, a move with the button held but no press.

@@ -3,6 +3,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "toolkit/Dialogs.h"
 
@@ -96,7 +97,7 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     addLabel(*m_room, 10, 70, 2);
     const QString path = m_dir->filePath(QStringLiteral("room.cr"));
     QVERIFY(m_room->SaveComponents(path));
-    QCOMPARE(m_room->RoomFileName, path);
+    QCOMPARE(m_room->RoomFileName(), path);
     // The instruments stay hidden in edit mode after saving.
     QVERIFY(m_room->Instrument(0)->isHidden());
 
@@ -104,7 +105,7 @@ void TestRoomFiles::panelFileHoldsTheInstrumentsLastFirst()
     QVERIFY(second->ReadComponents(path));
     QCOMPARE(precisions(*second), (QList<int>{2, 1, 0}));
     QCOMPARE(second->Instrument(0)->BoundsRect(), m_room->Instrument(2)->BoundsRect());
-    QCOMPARE(second->RoomFileName, path);
+    QCOMPARE(second->RoomFileName(), path);
     QCOMPARE(m_project->RoomNode(2)->rowCount(), 3);
 }
 
@@ -170,7 +171,7 @@ void TestRoomFiles::damagedPanelFileKeepsWhatWasRead()
     QVERIFY(!second->ReadComponents(path));
     QCOMPARE(precisions(*second), QList<int>{2});
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QCOMPARE(second->RoomFileName, path);
+    QCOMPARE(second->RoomFileName(), path);
 }
 
 void TestRoomFiles::instrumentOfNoWidthBeforeAnEditOpens()
@@ -190,7 +191,7 @@ void TestRoomFiles::instrumentOfNoWidthBeforeAnEditOpens()
     second->show();
     QVERIFY(second->ReadComponents(path));
     QCoreApplication::processEvents();
-    second->Control1Click();
+    second->setControlMode(true);
     second->resize(second->width() + 40, second->height() + 40);
     QCoreApplication::processEvents();
     QCOMPARE(second->InstrumentCount(), 2);
@@ -204,7 +205,7 @@ void TestRoomFiles::saveWithoutANameAsksForOne()
     m_dialogs->FileAnswers = {path};
     m_room->Save1Click();
     QCOMPARE(m_dialogs->texts(QStringLiteral("save")), QStringList{QStringLiteral("Cntrol Room|*.cr")});
-    QCOMPARE(m_room->RoomFileName, path + QStringLiteral(".cr"));
+    QCOMPARE(m_room->RoomFileName(), path + QStringLiteral(".cr"));
     QVERIFY(QFile::exists(path + QStringLiteral(".cr")));
     // The second save goes to the same file without a dialog.
     m_room->Save1Click();
@@ -232,7 +233,7 @@ void TestRoomFiles::fullDiskKeepsTheOldPanelFile()
     {
         // The save runs from the menu: nothing may escape it, and the old file stays.
         const TFileSizeLimit full(512);
-        m_room->RoomFileName = path;
+        m_dialogs->FileAnswers = {path};
         m_room->Save1Click();
         saved = m_dialogs->texts(QStringLiteral("error")).isEmpty();
     }
@@ -265,7 +266,11 @@ void TestRoomFiles::pasteFromThePopupGoesToThePointer()
     const TIndicatorLabel *original = addLabel(*m_room, 23, 31, 2);
     m_room->SelectInstrument(0);
     m_room->Copy1Click();
-    m_room->LastPoint = {150, 90};
+    // The pop-up opens where the right button went up.
+    QTest::mouseClick(m_room->Client(), Qt::RightButton, Qt::NoModifier, QPoint(150, 90));
+    QMenu *popup = FindControl<QMenu>(*m_room, "PopupMenu");
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
     m_room->Paste2Click();
     const TRect expected = Bounds(150, 90, original->Width(), original->Height());
     QCOMPARE(m_room->Instrument(1)->BoundsRect(), expected);
@@ -279,21 +284,21 @@ void TestRoomFiles::pasteIsOfferedOnlyWithAnInstrumentOnTheClipboard()
     QMenu *edit = editMenu(*m_room);
     QVERIFY(edit);
     emit edit->aboutToShow();
-    QVERIFY(!m_room->Paste1->isEnabled());
+    QVERIFY(!FindControl<QAction>(*m_room, "Paste1")->isEnabled());
     m_room->Paste1Click();
     QCOMPARE(m_room->InstrumentCount(), 0);
 
     // Text on the clipboard is no instrument.
     QGuiApplication::clipboard()->setText(QStringLiteral("TPF0"));
-    emit m_room->PopupMenu->aboutToShow();
-    QVERIFY(!m_room->Paste2->isEnabled());
+    emit FindControl<QMenu>(*m_room, "PopupMenu")->aboutToShow();
+    QVERIFY(!FindControl<QAction>(*m_room, "Paste2")->isEnabled());
 
     addLabel(*m_room, 10, 10, 1);
     m_room->Copy1Click();
     emit edit->aboutToShow();
-    QVERIFY(m_room->Paste1->isEnabled());
-    emit m_room->PopupMenu->aboutToShow();
-    QVERIFY(m_room->Paste2->isEnabled());
+    QVERIFY(FindControl<QAction>(*m_room, "Paste1")->isEnabled());
+    emit FindControl<QMenu>(*m_room, "PopupMenu")->aboutToShow();
+    QVERIFY(FindControl<QAction>(*m_room, "Paste2")->isEnabled());
 
     // A damaged stream under our format is reported and adds nothing.
     auto *damaged = new QMimeData;

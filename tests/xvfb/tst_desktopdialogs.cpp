@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
@@ -201,7 +202,7 @@ void TestDesktopDialogs::init()
     };
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    QTest::mouseClick(m_main->ToolButton11, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton11"), Qt::LeftButton);
 }
 
 void TestDesktopDialogs::cleanup()
@@ -213,7 +214,7 @@ void TestDesktopDialogs::cleanup()
 
 TCRForm *TestDesktopDialogs::newRoom()
 {
-    m_main->NewControlRoom1->trigger();
+    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
     TCRForm *room = m_project->Room(m_project->RoomCount());
     if (room) {
         room->resize(420, 300);
@@ -246,7 +247,7 @@ void TestDesktopDialogs::openProperties(TCRForm *room, TBaseIndicator *instrumen
     QVERIFY(QTest::qWaitForWindowActive(room));
     const QPoint centre = instrument->geometry().center();
     QTest::mouseClick(room->Client(), Qt::RightButton, Qt::NoModifier, centre);
-    QMenu *menu = room->PopupMenu;
+    QMenu *menu = FindControl<QMenu>(*room, "PopupMenu");
     QTRY_VERIFY(menu->isVisible());
     QAction *properties = menu->actions().first();
     QCOMPARE(properties->text(), QStringLiteral("&Свойства"));
@@ -307,7 +308,7 @@ QByteArray TestDesktopDialogs::savedProject(const QString &name)
 {
     const QString path = m_dir->filePath(name);
     m_choices->FileAnswers = {path};
-    m_main->SaveAs->trigger();
+    FindControl<QAction>(*m_main, "SaveAs")->trigger();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -399,7 +400,7 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     const QByteArray savedBefore = savedProject(QStringLiteral("before.cp"));
     QVERIFY(!savedBefore.isEmpty());
     // Saving left the room in control mode; the properties are edited in edit mode.
-    room->Edit1->trigger();
+    FindControl<QAction>(*room, "Edit1")->trigger();
     const QImage before = instrument->Image();
 
     QFont opened;
