@@ -135,12 +135,8 @@ void TestIndicatorEditForm::cleanup()
 
 std::unique_ptr<TBaseIndicator> TestIndicatorEditForm::make(const QString &className) const
 {
-    for (int kind = 1; kind <= 11; ++kind) {
-        std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(kind);
-        if (instrument && QLatin1String(instrument->metaObject()->className()) == className)
-            return instrument;
-    }
-    return nullptr;
+    const TInstrumentKind *kind = KindOfClass(className);
+    return kind ? CreateInstrumentOfKind(kind->Tag) : nullptr;
 }
 
 void TestIndicatorEditForm::classBranchesShowTheirPagesAndControls_data()
@@ -214,10 +210,9 @@ void TestIndicatorEditForm::classBranchesShowTheirPagesAndControls()
 void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument_data()
 {
     QTest::addColumn<QString>("className");
-    for (const char *name : {"TIndicatorBar", "TIndicatorTrackBar", "TVoltIndicator", "TIndicatorWatch",
-                             "TControlWatch", "TIndicatorLabel", "TIndicatorLed", "TControlKey", "TIndicatorEdit",
-                             "TSoundAlarm", "TIndicatorGraph"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    // Every kind the station places: each has a family in the dialog.
+    for (const TInstrumentKind &kind : InstrumentKinds())
+        QTest::newRow(kind.ClassName) << QString::fromLatin1(kind.ClassName);
 }
 
 // Every value goes out to the controls and comes back as it was: the stream
@@ -227,6 +222,7 @@ void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument()
     QFETCH(QString, className);
     std::unique_ptr<TBaseIndicator> instrument = make(className);
     QVERIFY(instrument);
+    QVERIFY(FamilyOf(*instrument) != TInstrumentKind::TFamily::None);
     instrument->setHeader(QStringLiteral("Давление"));
     instrument->setPlaceHeader(B::phLeft);
     instrument->setColor(clMoneyGreen);
@@ -827,13 +823,13 @@ void TestIndicatorEditForm::lineNamesFollowTheLineNumbers()
     TIndicatorEditForm dialog(nullptr, m_project);
     dialog.LoadIndicator(&recorder);
     // Line 2 has no input: its place stays, so that the next one keeps its number.
-    QCOMPARE(dialog.LineNames,
+    QCOMPARE(dialog.LineNames(),
              (QStringList{QStringLiteral("Input1"), QStringLiteral("Input2"), QString(), QStringLiteral("Input")}));
 
     TIndicatorGraph unlinked;
     TIndicatorEditForm other(nullptr, m_project);
     other.LoadIndicator(&unlinked);
-    QCOMPARE(other.LineNames, QStringList{QString()});
+    QCOMPARE(other.LineNames(), QStringList{QString()});
 }
 
 void TestIndicatorEditForm::recorderLinesAndIntervalsAreStored()
