@@ -174,7 +174,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-public:
+private:
     // Resizes the window to its buttons and fills the controls from the
     // working copy: on opening and whenever one of its own dialogs closed.
     void FormActivate();
@@ -238,7 +238,6 @@ public:
     QSize outerSize() const;
     void centreOnScreen();
 
-public:
     // Controls, by page.
     QTabWidget *PageControl = nullptr;
     QWidget *Sheets[PageCount] = {};
@@ -302,7 +301,6 @@ public:
     QPushButton *LowColorBitBtn = nullptr;
     TColorShape *LowShape = nullptr;
 
-private:
     const TRoomHost *m_host = nullptr;
     TInstrumentKind::TFamily m_family = TInstrumentKind::TFamily::None;
     TWorkingCopy m_work;
