@@ -740,7 +740,7 @@ void TIndicatorEditForm::StoreIndicator(TBaseIndicator *instrument)
         storeField(*instrument, field.Field, field.Property);
 }
 
-void TIndicatorEditForm::storeField(TBaseIndicator &instrument, const char *field, const char *property) const
+void TIndicatorEditForm::storeField(TBaseIndicator &instrument, const char *field, const char *property)
 {
     if (!property) {
         storeLines(instrument);
@@ -751,7 +751,7 @@ void TIndicatorEditForm::storeField(TBaseIndicator &instrument, const char *fiel
     if (index < 0)
         return;
     const QMetaProperty target = meta.property(index);
-    if (TFont *font = const_cast<TIndicatorEditForm *>(this)->workingFont(field)) {
+    if (TFont *font = workingFont(field)) {
         // Into the instrument's own font: through its font writer where the
         // class has one (it refits to the font), else copied in place.
         const QByteArray writer = "set" + QByteArray(property) + "(TFont)";
@@ -768,7 +768,7 @@ void TIndicatorEditForm::storeField(TBaseIndicator &instrument, const char *fiel
     target.write(&instrument, work.property(work.indexOfProperty(field)).readOnGadget(&m_work));
 }
 
-void TIndicatorEditForm::storeLines(TBaseIndicator &instrument) const
+void TIndicatorEditForm::storeLines(TBaseIndicator &instrument)
 {
     auto *recorder = qobject_cast<TIndicatorGraph *>(&instrument);
     if (!recorder)

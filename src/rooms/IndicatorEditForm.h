@@ -223,10 +223,10 @@ private:
     void showPages(const QList<int> &pages);
     void showFamilyControls(const TBaseIndicator &instrument);
     void loadField(const TBaseIndicator &instrument, const char *field, const char *property);
-    void storeField(TBaseIndicator &instrument, const char *field, const char *property) const;
+    void storeField(TBaseIndicator &instrument, const char *field, const char *property);
     TFont *workingFont(const char *field);
     void loadLines(const TBaseIndicator &instrument);
-    void storeLines(TBaseIndicator &instrument) const;
+    void storeLines(TBaseIndicator &instrument);
     void fillControls();
     void fillNumber(QLineEdit *edit) const;
     double *numberOf(QLineEdit *edit);

@@ -76,6 +76,60 @@ void clickItem(QButtonGroup *group, int item)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
 }
 
+
+// Values other than a new instrument's in every property its family edits.
+void giveOtherValues(TBaseIndicator &instrument)
+{
+    instrument.setHeader(QStringLiteral("Давление"));
+    instrument.setPlaceHeader(B::phLeft);
+    instrument.setColor(clMoneyGreen);
+    instrument.setBevelOuter(B::bvLowered);
+    if (auto *bar = qobject_cast<TIndicatorBar *>(&instrument)) {
+        bar->setMax(250);
+        bar->setMin(-50);
+        bar->setGraduations(5);
+        bar->setMinorGraduations(2);
+        bar->setUpLimit(200);
+        bar->setLowLimit(0.25);
+        bar->setBarBevel(B::bvRaised);
+    }
+    if (auto *track = qobject_cast<TIndicatorTrackBar *>(&instrument))
+        track->setIncrement(2.5);
+    if (auto *meter = qobject_cast<TVoltIndicator *>(&instrument)) {
+        meter->setMax(40);
+        meter->setMetrType(TVoltIndicator::vtRightMetr);
+        meter->setBevelInner(B::bvSpace);
+    }
+    if (auto *dial = qobject_cast<TIndicatorWatch *>(&instrument)) {
+        dial->setMax(12);
+        dial->setValueChange(B::vcDiscrete);
+    }
+    if (auto *control = qobject_cast<TControlWatch *>(&instrument))
+        control->setIncrement(0.5);
+    if (auto *label = qobject_cast<TIndicatorLabel *>(&instrument)) {
+        label->setPrecision(3);
+        label->setSymbolsAmount(7);
+    }
+    if (auto *edit = qobject_cast<TIndicatorEdit *>(&instrument))
+        edit->setIncrement(0.1);
+    if (auto *alarm = qobject_cast<TSoundAlarm *>(&instrument)) {
+        alarm->setLimit(7.5);
+        alarm->setLimitType(B::ltLessAndExact);
+    }
+    if (auto *recorder = qobject_cast<TIndicatorGraph *>(&instrument)) {
+        recorder->setMax(80);
+        recorder->setGraduations(4);
+        recorder->setTimeInterval(30);
+        recorder->setLineInterval(6);
+        recorder->setShowTimeLabel(true);
+        recorder->AddLine();
+        TLineRecord line;
+        line.Color = clBlue;
+        line.Width = 3;
+        recorder->SetLine(0, line);
+    }
+}
+
 } // namespace
 
 class TestIndicatorEditForm : public TStationTest
@@ -90,6 +144,8 @@ private slots:
     void classBranchesShowTheirPagesAndControls();
     void openingAndOkWithoutChangesStoresTheSameInstrument_data();
     void openingAndOkWithoutChangesStoresTheSameInstrument();
+    void storingIntoANewInstrumentGivesItTheLoadedValues_data();
+    void storingIntoANewInstrumentGivesItTheLoadedValues();
     void controlsShowTheLoadedValues();
     void storingOrderOfEachClass_data();
     void storingOrderOfEachClass();
@@ -222,54 +278,7 @@ void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument()
     std::unique_ptr<TBaseIndicator> instrument = make(className);
     QVERIFY(instrument);
     QVERIFY(FamilyOf(*instrument) != TInstrumentKind::TFamily::None);
-    instrument->setHeader(QStringLiteral("Давление"));
-    instrument->setPlaceHeader(B::phLeft);
-    instrument->setColor(clMoneyGreen);
-    instrument->setBevelOuter(B::bvLowered);
-    if (auto *bar = qobject_cast<TIndicatorBar *>(instrument.get())) {
-        bar->setMax(250);
-        bar->setMin(-50);
-        bar->setGraduations(5);
-        bar->setMinorGraduations(2);
-        bar->setUpLimit(200);
-        bar->setLowLimit(0.25);
-        bar->setBarBevel(B::bvRaised);
-    }
-    if (auto *track = qobject_cast<TIndicatorTrackBar *>(instrument.get()))
-        track->setIncrement(2.5);
-    if (auto *meter = qobject_cast<TVoltIndicator *>(instrument.get())) {
-        meter->setMax(40);
-        meter->setMetrType(TVoltIndicator::vtRightMetr);
-        meter->setBevelInner(B::bvSpace);
-    }
-    if (auto *dial = qobject_cast<TIndicatorWatch *>(instrument.get())) {
-        dial->setMax(12);
-        dial->setValueChange(B::vcDiscrete);
-    }
-    if (auto *control = qobject_cast<TControlWatch *>(instrument.get()))
-        control->setIncrement(0.5);
-    if (auto *label = qobject_cast<TIndicatorLabel *>(instrument.get())) {
-        label->setPrecision(3);
-        label->setSymbolsAmount(7);
-    }
-    if (auto *edit = qobject_cast<TIndicatorEdit *>(instrument.get()))
-        edit->setIncrement(0.1);
-    if (auto *alarm = qobject_cast<TSoundAlarm *>(instrument.get())) {
-        alarm->setLimit(7.5);
-        alarm->setLimitType(B::ltLessAndExact);
-    }
-    if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument.get())) {
-        recorder->setMax(80);
-        recorder->setGraduations(4);
-        recorder->setTimeInterval(30);
-        recorder->setLineInterval(6);
-        recorder->setShowTimeLabel(true);
-        recorder->AddLine();
-        TLineRecord line;
-        line.Color = clBlue;
-        line.Width = 3;
-        recorder->SetLine(0, line);
-    }
+    giveOtherValues(*instrument);
     const QByteArray before = bytesOf(*instrument);
 
     TIndicatorEditForm dialog;
@@ -282,6 +291,34 @@ void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.StoreIndicator(instrument.get());
     QCOMPARE(bytesOf(*instrument), before);
+}
+
+void TestIndicatorEditForm::storingIntoANewInstrumentGivesItTheLoadedValues_data()
+{
+    openingAndOkWithoutChangesStoresTheSameInstrument_data();
+}
+
+// Every value the family loads is also written back: one that went only one
+// way would leave the new instrument as it was made.
+void TestIndicatorEditForm::storingIntoANewInstrumentGivesItTheLoadedValues()
+{
+    QFETCH(QString, className);
+    std::unique_ptr<TBaseIndicator> loaded = make(className);
+    std::unique_ptr<TBaseIndicator> stored = make(className);
+    QVERIFY(loaded && stored);
+    giveOtherValues(*loaded);
+    // The recorder's lines are its structure, which the dialog only edits.
+    if (auto *recorder = qobject_cast<TIndicatorGraph *>(stored.get()))
+        recorder->AddLine();
+    QVERIFY(bytesOf(*stored) != bytesOf(*loaded));
+
+    TIndicatorEditForm dialog;
+    dialog.LoadIndicator(loaded.get());
+    open(dialog);
+    QTest::mouseClick(Named<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    dialog.StoreIndicator(stored.get());
+    QCOMPARE(bytesOf(*stored), bytesOf(*loaded));
 }
 
 void TestIndicatorEditForm::controlsShowTheLoadedValues()
