@@ -36,14 +36,15 @@ struct TInstrumentKind
     std::unique_ptr<TBaseIndicator> (*Create)() = nullptr;
     // The classes its streams hold inside its own record (read and dropped).
     void (*RegisterParts)(TClassRegistry &classes) = nullptr;
+    // The pages and the field table the properties dialog opens it with.
     TFamily Family = TFamily::None;
 };
 
 // Every kind, in tool-bar order within each bar.
 const QList<TInstrumentKind> &InstrumentKinds();
 // A kind beyond the built ones, placed after them. Add it before the main
-// window builds its tool bars and the project its class registry; rows
-// met through KindOfTag or KindOfClass before may move.
+// window builds its tool bars and the project its class registry; what
+// KindOfTag and KindOfClass gave before may no longer hold.
 void AddInstrumentKind(const TInstrumentKind &kind);
 const TInstrumentKind *KindOfTag(int tag);
 const TInstrumentKind *KindOfClass(const QString &className);
