@@ -38,7 +38,9 @@ public:
     int SymbolsAmount() const { return m_symbolsAmount; }
     void setSymbolsAmount(int amount);
     TFont *LabelFont() const { return m_labelFont.get(); }
-    void setLabelFont(const TFont &font);
+    // Invokable: the properties dialog stores the number font through it,
+    // so that the label refits to the font.
+    Q_INVOKABLE void setLabelFont(const TFont &font);
 
     // The text last formatted from Current.
     QString ValueText() const { return m_valueText; }

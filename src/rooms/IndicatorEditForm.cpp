@@ -2,15 +2,6 @@
 
 #include "LinesEditForm.h"
 #include "RoomHost.h"
-#include "instruments/ControlKey.h"
-#include "instruments/ControlWatch.h"
-#include "instruments/IndicatorBar.h"
-#include "instruments/IndicatorEdit.h"
-#include "instruments/IndicatorLabel.h"
-#include "instruments/IndicatorLed.h"
-#include "instruments/IndicatorTrackBar.h"
-#include "instruments/IndicatorWatch.h"
-#include "instruments/SoundAlarm.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/HelpViewer.h"
 #include "toolkit/Numbers.h"
@@ -25,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -44,10 +36,142 @@ using B = TBaseIndicator;
 const char *const PageCaptions[TIndicatorEditForm::PageCount] = {
     "Название", "Шкала", "Вид", "Изменение", "Формат", "Рисунок", "Установки", "Самописец", "Пределы",
 };
+const char *const SheetNames[TIndicatorEditForm::PageCount] = {
+    "HeaderSheet", "AxisTabSheet", "ViewTabSheet", "ChangeTabSheet", "LabelFormatSheet",
+    "PictureTabSheet", "SoundTabSheet", "GraphTabSheet", "LimitTabSheet",
+};
 const char *const HelpTopics[TIndicatorEditForm::PageCount] = {
     "header_tab", "axis_tab", "view_tab", "change_tab", "format_tab",
     "picture_tab", "sound_setup_tab", "writer_tab", "limit_tab",
 };
+
+// One field of the working copy and the instrument's property it is loaded
+// from and stored into. A field without a property stands for the
+// recorder's line descriptions, which its GetLine and SetLine carry.
+struct TPropertyField
+{
+    const char *Field;
+    const char *Property;
+};
+
+// What the dialog does for one family of kinds: the pages it shows, the
+// controls it hides or shows on them, and its fields in the order they are
+// written back. A property the class lacks (a plain bar's step) is skipped.
+struct TPropertiesFamily
+{
+    QList<int> Pages;
+    QList<const char *> Hidden;
+    QList<const char *> Shown;
+    // The colour button names the pointer instead of the bar.
+    bool Pointer = false;
+    QList<TPropertyField> Fields;
+
+    const char *PropertyOf(const char *field) const
+    {
+        for (const TPropertyField &row : Fields)
+            if (qstrcmp(row.Field, field) == 0)
+                return row.Property;
+        return nullptr;
+    }
+};
+
+using P = TIndicatorEditForm::TPage;
+using TFamily = TInstrumentKind::TFamily;
+
+const QList<int> ScalePages = {P::HeaderPage, P::AxisPage, P::ViewPage, P::ChangePage, P::LimitPage};
+
+const TPropertiesFamily BarFamily = {
+    ScalePages, {}, {}, false,
+    {{"PlaceHeader", "PlaceHeader"}, {"OuterBevel", "BevelOuter"}, {"HeaderFont", "Font"},
+     {"InnerBevel", "BarBevel"}, {"BarColor", "BarColor"}, {"Color", "Color"}, {"Max", "Max"}, {"Min", "Min"},
+     {"AxisFont", "AxisFont"}, {"MinorGraduations", "MinorGraduations"}, {"AxisPosition", "AxisPosition"},
+     {"FontOut", "FontOut"}, {"Style", "Style"}, {"ValueChange", "ValueChange"}, {"Header", "Header"},
+     {"Graduations", "Graduations"}, {"UpLimit", "UpLimit"}, {"LowLimit", "LowLimit"},
+     {"LowLColor", "LowLColor"}, {"UpLColor", "UpLColor"}, {"Step", "Increment"}},
+};
+
+const TPropertiesFamily MeterFamily = {
+    ScalePages, {"AxisPositionRG", "IStyle"}, {"VTypeRG"}, true,
+    {{"Min", "Min"}, {"Max", "Max"}, {"Graduations", "Graduations"}, {"MinorGraduations", "MinorGraduations"},
+     {"BarColor", "ArrowColor"}, {"Header", "Header"}, {"HeaderFont", "Font"}, {"Color", "Color"},
+     {"InnerBevel", "BevelInner"}, {"OuterBevel", "BevelOuter"}, {"PlaceHeader", "PlaceHeader"},
+     {"MetrType", "MetrType"}, {"AxisFont", "AxisFont"}, {"FontOut", "FontOut"}, {"UpLimit", "UpLimit"},
+     {"LowLimit", "LowLimit"}, {"LowLColor", "LowLColor"}, {"UpLColor", "UpLColor"}},
+};
+
+const TPropertiesFamily DialFamily = {
+    ScalePages, {"FontOutRG", "AxisPositionRG", "IStyle"}, {}, true,
+    {{"Min", "Min"}, {"Max", "Max"}, {"Graduations", "Graduations"}, {"MinorGraduations", "MinorGraduations"},
+     {"BarColor", "ArrowColor"}, {"Header", "Header"}, {"HeaderFont", "Font"}, {"Color", "Color"},
+     {"InnerBevel", "BevelInner"}, {"OuterBevel", "BevelOuter"}, {"PlaceHeader", "PlaceHeader"},
+     {"ValueChange", "ValueChange"}, {"AxisFont", "AxisFont"}, {"Step", "Increment"}, {"UpLimit", "UpLimit"},
+     {"LowLimit", "LowLimit"}, {"LowLColor", "LowLColor"}, {"UpLColor", "UpLColor"}},
+};
+
+const TPropertiesFamily LabelFamily = {
+    {P::HeaderPage, P::ViewPage, P::FormatPage}, {"IStyle", "VTypeRG", "IndicatorSBtn"}, {"LabelFontSBtn"}, false,
+    {{"Header", "Header"}, {"PlaceHeader", "PlaceHeader"}, {"OuterBevel", "BevelOuter"},
+     {"InnerBevel", "BevelInner"}, {"HeaderFont", "Font"}, {"Color", "Color"}, {"Precision", "Precision"},
+     {"SymbolsAmount", "SymbolsAmount"}, {"NumberFont", "LabelFont"}},
+};
+
+const TPropertiesFamily LedFamily = {
+    {P::HeaderPage, P::ViewPage, P::PicturePage}, {"IStyle", "VTypeRG", "IndicatorSBtn", "InnerCheckBox"}, {}, false,
+    {{"Header", "Header"}, {"PlaceHeader", "PlaceHeader"}, {"OuterBevel", "BevelOuter"}, {"Color", "Color"},
+     {"Picture", "Image"}, {"HeaderFont", "Font"}},
+};
+
+const TPropertiesFamily NumericEditFamily = {
+    {P::HeaderPage, P::ViewPage, P::ChangePage},
+    {"IStyle", "VTypeRG", "InnerCheckBox", "IndicatorSBtn", "ValueChangeRG"}, {"LabelFontSBtn"}, false,
+    {{"HeaderFont", "Font"}, {"NumberFont", "EditFont"}, {"Color", "Color"}, {"Header", "Header"},
+     {"PlaceHeader", "PlaceHeader"}, {"OuterBevel", "BevelOuter"}, {"Step", "Increment"}},
+};
+
+const TPropertiesFamily SoundFamily = {
+    {P::HeaderPage, P::ViewPage, P::SoundPage}, {"IStyle", "VTypeRG", "InnerCheckBox", "IndicatorSBtn"}, {}, false,
+    {{"HeaderFont", "Font"}, {"Color", "Color"}, {"Header", "Header"}, {"PlaceHeader", "PlaceHeader"},
+     {"OuterBevel", "BevelOuter"}, {"SoundFile", "SoundFile"}, {"Step", "Limit"}, {"LimitType", "LimitType"}},
+};
+
+const TPropertiesFamily RecorderFamily = {
+    {P::HeaderPage, P::AxisPage, P::ViewPage, P::GraphPage, P::LimitPage}, {"IndicatorSBtn"}, {}, false,
+    {{"PlaceHeader", "PlaceHeader"}, {"HeaderFont", "Font"}, {"InnerBevel", "InnerBevel"},
+     {"OuterBevel", "BevelOuter"}, {"Color", "Color"}, {"LineColor", "LineColor"}, {"Style", "Style"},
+     {"Max", "Max"}, {"Min", "Min"}, {"TimeInterval", "TimeInterval"}, {"AxisPosition", "AxisPosition"},
+     {"FontOut", "FontOut"}, {"Header", "Header"}, {"FonColor", "FonColor"}, {"LineWidth", "LineWidth"},
+     {"LineInterval", "LineInterval"}, {"MinorGraduations", "MinorGrad"}, {"AxisFont", "AxisFont"},
+     {"GridColor", "GridColor"}, {"ShowTimeLabel", "ShowTimeLabel"}, {"Graduations", "Graduations"},
+     {"Lines", nullptr}, {"UpLimit", "UpLimit"}, {"LowLimit", "LowLimit"}, {"LowLColor", "LowLColor"},
+     {"UpLColor", "UpLColor"}},
+};
+
+const TPropertiesFamily NoFamily = {ScalePages, {}, {}, false, {}};
+
+const TPropertiesFamily &PropertiesFamily(TFamily family)
+{
+    switch (family) {
+    case TFamily::Bar:
+        return BarFamily;
+    case TFamily::Meter:
+        return MeterFamily;
+    case TFamily::Dial:
+        return DialFamily;
+    case TFamily::Label:
+        return LabelFamily;
+    case TFamily::Led:
+        return LedFamily;
+    case TFamily::NumericEdit:
+        return NumericEditFamily;
+    case TFamily::Sound:
+        return SoundFamily;
+    case TFamily::Recorder:
+        return RecorderFamily;
+    case TFamily::None:
+        break;
+    }
+    return NoFamily;
+}
 
 // The items of the radio groups and the values they stand for, item by item.
 const B::TPlaceHeader HeaderPlaceValues[] = {B::phTop, B::phBottom, B::phRight, B::phLeft};
@@ -162,30 +286,6 @@ QString TIndicatorEditForm::PageHelpTopic(int page)
     return page >= 0 && page < PageCount ? QString::fromLatin1(HelpTopics[page]) : QString();
 }
 
-TIndicatorEditForm::TBranch TIndicatorEditForm::BranchOf(const TBaseIndicator &instrument)
-{
-    // The exact class, not its ancestors: a track bar is no plain bar here,
-    // and a key shares the lamp's branch by name, not by descent.
-    const QByteArray name = instrument.metaObject()->className();
-    if (name == "TIndicatorBar" || name == "TIndicatorTrackBar")
-        return TBranch::Bar;
-    if (name == "TVoltIndicator")
-        return TBranch::Meter;
-    if (name == "TIndicatorWatch" || name == "TControlWatch")
-        return TBranch::Dial;
-    if (name == "TIndicatorLabel")
-        return TBranch::Label;
-    if (name == "TControlKey" || name == "TIndicatorLed")
-        return TBranch::Led;
-    if (name == "TIndicatorEdit")
-        return TBranch::NumericEdit;
-    if (name == "TSoundAlarm")
-        return TBranch::Sound;
-    if (name == "TIndicatorGraph")
-        return TBranch::Recorder;
-    return TBranch::None;
-}
-
 TIndicatorEditForm::TIndicatorEditForm(QWidget *parent, const TRoomHost *host)
     : QDialog(parent)
     , m_host(host)
@@ -227,6 +327,31 @@ void TIndicatorEditForm::buildControls()
 
     for (QPushButton *button : {OKBtn, HelpBtn, CancelBtn})
         button->resize(75, 25);
+    nameControls();
+}
+
+void TIndicatorEditForm::nameControls()
+{
+    for (int i = 0; i < PageCount; ++i)
+        Sheets[i]->setObjectName(QLatin1String(SheetNames[i]));
+    const std::pair<QWidget *, const char *> controls[] = {
+        {PageControl, "PageControl"}, {OKBtn, "OKBtn"}, {HelpBtn, "HelpBtn"}, {CancelBtn, "CancelBtn"},
+        {HeaderEdit, "HeaderEdit"}, {HeaderPlace, "HeaderPlace"}, {HeadFontBtn, "HeadFontBtn"},
+        {HeaderChekBox, "HeaderChekBox"}, {GradEdit, "GradEdit"}, {MinorEdit, "MinorEdit"}, {MaxEdit, "MaxEdit"},
+        {MinEdit, "MinEdit"}, {FontOutRG, "FontOutRG"}, {AxisPositionRG, "AxisPositionRG"},
+        {AxisFontSBtn, "AxisFontSBtn"}, {ShowAxisCheckBox, "ShowAxisCheckBox"}, {IStyle, "IStyle"},
+        {VTypeRG, "VTypeRG"}, {ColorSBtn, "ColorSBtn"}, {IndicatorSBtn, "IndicatorSBtn"},
+        {LabelFontSBtn, "LabelFontSBtn"}, {OutBevelCheckBox, "OutBevelCheckBox"}, {InnerCheckBox, "InnerCheckBox"},
+        {ValueChangeRG, "ValueChangeRG"}, {IncEdit, "IncEdit"}, {PrecisionSpinEdit, "PrecisionSpinEdit"},
+        {SimbolsAmountSpinEdit, "SimbolsAmountSpinEdit"}, {OpenImageBtn, "OpenImageBtn"}, {OpenImage, "OpenImage"},
+        {LimitEdit, "LimitEdit"}, {LimitTypeRG, "LimitTypeRG"}, {SpeedButton1, "SpeedButton1"},
+        {IntervalEdit, "IntervalEdit"}, {LineIntervalEdit, "LineIntervalEdit"}, {CheckBox1, "CheckBox1"},
+        {FonColorSBtn, "FonColorSBtn"}, {GridColorBtn, "GridColorBtn"}, {EditLinesBitBtn, "EditLinesBitBtn"},
+        {UpLimitEdit, "UpLimitEdit"}, {UpColorBitBtn, "UpColorBitBtn"}, {UpShape, "UpShape"},
+        {LowLimitEdit, "LowLimitEdit"}, {LowColorBitBtn, "LowColorBitBtn"}, {LowShape, "LowShape"}
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TIndicatorEditForm::watch(QWidget *field)
@@ -471,7 +596,7 @@ void TIndicatorEditForm::buildLimitSheet()
     connect(LowShape, &TColorShape::pressed, this, &TIndicatorEditForm::LowColorBitBtnClick);
 }
 
-void TIndicatorEditForm::showPages(std::initializer_list<int> pages)
+void TIndicatorEditForm::showPages(const QList<int> &pages)
 {
     // Hidden pages leave the page control altogether: a hidden tab would
     // still take its width in the tab row.
@@ -479,7 +604,7 @@ void TIndicatorEditForm::showPages(std::initializer_list<int> pages)
     while (PageControl->count() > 0)
         PageControl->removeTab(0);
     for (int i = 0; i < PageCount; ++i) {
-        const bool shown = std::find(pages.begin(), pages.end(), i) != pages.end();
+        const bool shown = pages.contains(i);
         if (shown) {
             PageControl->addTab(Sheets[i], QString::fromUtf8(PageCaptions[i]));
         } else {
@@ -504,6 +629,11 @@ int TIndicatorEditForm::CurrentPage() const
     return -1;
 }
 
+QWidget *TIndicatorEditForm::Sheet(int page) const
+{
+    return page >= 0 && page < PageCount ? Sheets[page] : nullptr;
+}
+
 void TIndicatorEditForm::setCurrentPage(int page)
 {
     if (PageShown(page))
@@ -515,170 +645,74 @@ void TIndicatorEditForm::setCurrentPage(int page)
 
 void TIndicatorEditForm::LoadIndicator(TBaseIndicator *instrument)
 {
-    m_branch = instrument ? BranchOf(*instrument) : TBranch::None;
-    if (m_branch == TBranch::None)
+    m_family = instrument ? FamilyOf(*instrument) : TInstrumentKind::TFamily::None;
+    if (m_family == TInstrumentKind::TFamily::None)
         return;
-    const QByteArray className = instrument->metaObject()->className();
-
-    m_work.Header = instrument->Header();
-    m_work.PlaceHeader = instrument->PlaceHeader();
-    m_work.HeaderFont.Assign(*instrument->Font());
-    m_work.Color = instrument->Color();
-    m_work.OuterBevel = instrument->BevelOuter();
-
-    switch (m_branch) {
-    case TBranch::Bar: {
-        auto *bar = static_cast<TIndicatorBar *>(instrument);
-        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
-        IncEdit->setEnabled(className == "TIndicatorTrackBar");
-        m_work.InnerBevel = bar->BarBevel();
-        m_work.BarColor = bar->BarColor();
-        m_work.Max = bar->Max();
-        m_work.Min = bar->Min();
-        m_work.Graduations = bar->Graduations();
-        m_work.MinorGraduations = bar->MinorGraduations();
-        m_work.FontOut = bar->FontOut();
-        m_work.AxisPosition = bar->AxisPosition();
-        m_work.AxisFont.Assign(*bar->AxisFont());
-        m_work.Style = bar->Style();
-        m_work.ValueChange = bar->ValueChange();
-        m_work.Step = bar->Increment();
-        m_work.UpLimit = bar->UpLimit();
-        m_work.LowLimit = bar->LowLimit();
-        m_work.UpLColor = bar->UpLColor();
-        m_work.LowLColor = bar->LowLColor();
-        break;
-    }
-    case TBranch::Meter: {
-        auto *meter = static_cast<TVoltIndicator *>(instrument);
-        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
-        IncEdit->setEnabled(false);
-        AxisPositionRG->setVisible(false);
-        IStyle->setVisible(false);
-        VTypeRG->setVisible(true);
-        IndicatorSBtn->setText(QStringLiteral("Цвет стрелки"));
-        m_work.InnerBevel = meter->BevelInner();
-        m_work.BarColor = meter->ArrowColor();
-        m_work.Max = meter->Max();
-        m_work.Min = meter->Min();
-        m_work.Graduations = meter->Graduations();
-        m_work.MinorGraduations = meter->MinorGraduations();
-        m_work.FontOut = meter->FontOut();
-        m_work.AxisFont.Assign(*meter->AxisFont());
-        m_work.MetrType = meter->MetrType();
-        m_work.UpLimit = meter->UpLimit();
-        m_work.LowLimit = meter->LowLimit();
-        m_work.UpLColor = meter->UpLColor();
-        m_work.LowLColor = meter->LowLColor();
-        break;
-    }
-    case TBranch::Dial: {
-        auto *dial = static_cast<TIndicatorWatch *>(instrument);
-        showPages({HeaderPage, AxisPage, ViewPage, ChangePage, LimitPage});
-        FontOutRG->setVisible(false);
-        AxisPositionRG->setVisible(false);
-        IStyle->setVisible(false);
-        IndicatorSBtn->setText(QStringLiteral("Цвет стрелки"));
-        IncEdit->setEnabled(className == "TControlWatch");
-        m_work.InnerBevel = dial->BevelInner();
-        m_work.BarColor = dial->ArrowColor();
-        m_work.Max = dial->Max();
-        m_work.Min = dial->Min();
-        m_work.Graduations = dial->Graduations();
-        m_work.MinorGraduations = dial->MinorGraduations();
-        m_work.AxisFont.Assign(*dial->AxisFont());
-        m_work.ValueChange = dial->ValueChange();
-        if (className == "TControlWatch")
-            m_work.Step = static_cast<TControlWatch *>(dial)->Increment();
-        m_work.UpLimit = dial->UpLimit();
-        m_work.LowLimit = dial->LowLimit();
-        m_work.UpLColor = dial->UpLColor();
-        m_work.LowLColor = dial->LowLColor();
-        break;
-    }
-    case TBranch::Label: {
-        auto *label = static_cast<TIndicatorLabel *>(instrument);
-        showPages({HeaderPage, ViewPage, FormatPage});
-        IStyle->setVisible(false);
-        VTypeRG->setVisible(false);
-        IndicatorSBtn->setVisible(false);
-        LabelFontSBtn->setVisible(true);
-        m_work.InnerBevel = label->BevelInner();
-        m_work.Precision = label->Precision();
-        m_work.SymbolsAmount = label->SymbolsAmount();
-        m_work.NumberFont.Assign(*label->LabelFont());
-        break;
-    }
-    case TBranch::Led: {
-        auto *led = static_cast<TIndicatorLed *>(instrument);
-        showPages({HeaderPage, ViewPage, PicturePage});
-        IStyle->setVisible(false);
-        VTypeRG->setVisible(false);
-        IndicatorSBtn->setVisible(false);
-        InnerCheckBox->setVisible(false);
-        m_work.Picture = led->Picture();
+    const TPropertiesFamily &family = PropertiesFamily(m_family);
+    showPages(family.Pages);
+    showFamilyControls(*instrument);
+    for (const TPropertyField &field : family.Fields)
+        loadField(*instrument, field.Field, field.Property);
+    if (PageShown(PicturePage))
         OpenImage->setPixmap(QPixmap::fromImage(m_work.Picture));
-        break;
+}
+
+void TIndicatorEditForm::showFamilyControls(const TBaseIndicator &instrument)
+{
+    const TPropertiesFamily &family = PropertiesFamily(m_family);
+    for (const char *name : family.Hidden)
+        findChild<QWidget *>(QLatin1String(name))->setVisible(false);
+    for (const char *name : family.Shown)
+        findChild<QWidget *>(QLatin1String(name))->setVisible(true);
+    if (family.Pointer)
+        IndicatorSBtn->setText(QStringLiteral("Цвет стрелки"));
+    // The step is editable where the class has somewhere to keep it.
+    if (PageShown(ChangePage)) {
+        const char *step = family.PropertyOf("Step");
+        IncEdit->setEnabled(step && instrument.metaObject()->indexOfProperty(step) >= 0);
     }
-    case TBranch::NumericEdit: {
-        auto *edit = static_cast<TIndicatorEdit *>(instrument);
-        showPages({HeaderPage, ViewPage, ChangePage});
-        IStyle->setVisible(false);
-        VTypeRG->setVisible(false);
-        InnerCheckBox->setVisible(false);
-        IndicatorSBtn->setVisible(false);
-        ValueChangeRG->setVisible(false);
-        LabelFontSBtn->setVisible(true);
-        m_work.Step = edit->Increment();
-        m_work.NumberFont.Assign(*edit->EditFont());
-        break;
+}
+
+TFont *TIndicatorEditForm::workingFont(const char *field)
+{
+    const QLatin1String name(field);
+    if (name == QLatin1String("HeaderFont"))
+        return &m_work.HeaderFont;
+    if (name == QLatin1String("AxisFont"))
+        return &m_work.AxisFont;
+    if (name == QLatin1String("NumberFont"))
+        return &m_work.NumberFont;
+    return nullptr;
+}
+
+void TIndicatorEditForm::loadField(const TBaseIndicator &instrument, const char *field, const char *property)
+{
+    if (!property) {
+        loadLines(instrument);
+        return;
     }
-    case TBranch::Sound: {
-        auto *alarm = static_cast<TSoundAlarm *>(instrument);
-        showPages({HeaderPage, ViewPage, SoundPage});
-        IStyle->setVisible(false);
-        VTypeRG->setVisible(false);
-        InnerCheckBox->setVisible(false);
-        IndicatorSBtn->setVisible(false);
-        m_work.SoundFile = alarm->SoundFile();
-        m_work.Step = alarm->Limit();
-        m_work.LimitType = alarm->LimitType();
-        break;
+    const int index = instrument.metaObject()->indexOfProperty(property);
+    if (index < 0)
+        return;
+    const QVariant value = instrument.metaObject()->property(index).read(&instrument);
+    if (TFont *font = workingFont(field)) {
+        font->Assign(*value.value<TFont *>());
+        return;
     }
-    case TBranch::Recorder: {
-        auto *recorder = static_cast<TIndicatorGraph *>(instrument);
-        showPages({HeaderPage, AxisPage, ViewPage, GraphPage, LimitPage});
-        IndicatorSBtn->setVisible(false);
-        m_work.InnerBevel = recorder->InnerBevel();
-        m_work.Max = recorder->Max();
-        m_work.Min = recorder->Min();
-        m_work.Graduations = recorder->Graduations();
-        m_work.MinorGraduations = recorder->MinorGrad();
-        m_work.FontOut = recorder->FontOut();
-        m_work.AxisPosition = recorder->AxisPosition();
-        m_work.AxisFont.Assign(*recorder->AxisFont());
-        m_work.Style = recorder->Style();
-        m_work.UpLimit = recorder->UpLimit();
-        m_work.LowLimit = recorder->LowLimit();
-        m_work.UpLColor = recorder->UpLColor();
-        m_work.LowLColor = recorder->LowLColor();
-        m_work.LineColor = recorder->LineColor();
-        m_work.FonColor = recorder->FonColor();
-        m_work.LineWidth = recorder->LineWidth();
-        m_work.TimeInterval = recorder->TimeInterval();
-        m_work.LineInterval = recorder->LineInterval();
-        m_work.GridColor = recorder->GridColor();
-        m_work.ShowTimeLabel = recorder->ShowTimeLabel();
-        m_work.LineCount = recorder->SeriesCount();
-        m_work.Lines.resize(m_work.LineCount);
-        for (int i = 0; i < m_work.LineCount; ++i)
-            recorder->GetLine(i, m_work.Lines[i]);
-        loadLineNames(*recorder);
-        break;
-    }
-    case TBranch::None:
-        break;
-    }
+    const QMetaObject &work = TWorkingCopy::staticMetaObject;
+    work.property(work.indexOfProperty(field)).writeOnGadget(&m_work, value);
+}
+
+void TIndicatorEditForm::loadLines(const TBaseIndicator &instrument)
+{
+    const auto *recorder = qobject_cast<const TIndicatorGraph *>(&instrument);
+    if (!recorder)
+        return;
+    m_work.LineCount = recorder->SeriesCount();
+    m_work.Lines.resize(m_work.LineCount);
+    for (int i = 0; i < m_work.LineCount; ++i)
+        recorder->GetLine(i, m_work.Lines[i]);
+    loadLineNames(*recorder);
 }
 
 void TIndicatorEditForm::loadLineNames(const TIndicatorGraph &recorder)
@@ -686,11 +720,11 @@ void TIndicatorEditForm::loadLineNames(const TIndicatorGraph &recorder)
     const auto nameOf = [this](const double *slot) {
         return m_host && slot ? m_host->InputNameOfSlot(slot) : QString();
     };
-    LineNames.clear();
-    LineNames << nameOf(recorder.ValueSlot());
+    m_lineNames.clear();
+    m_lineNames << nameOf(recorder.ValueSlot());
     const QVector<double *> &entries = recorder.LinesList();
     for (int k = 1; k <= recorder.SeriesCount(); ++k)
-        LineNames << nameOf(k < entries.size() ? entries[k] : nullptr);
+        m_lineNames << nameOf(k < entries.size() ? entries[k] : nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -698,165 +732,50 @@ void TIndicatorEditForm::loadLineNames(const TIndicatorGraph &recorder)
 
 void TIndicatorEditForm::StoreIndicator(TBaseIndicator *instrument)
 {
-    if (!instrument || BranchOf(*instrument) != m_branch)
+    if (!instrument || m_family == TInstrumentKind::TFamily::None || FamilyOf(*instrument) != m_family)
         return;
-    const QByteArray className = instrument->metaObject()->className();
-    const TWorkingCopy &w = m_work;
-    // Each class in its own order: a writer may clamp to, or react to, the
-    // values written before it.
-    switch (m_branch) {
-    case TBranch::Bar: {
-        auto *bar = static_cast<TIndicatorBar *>(instrument);
-        bar->setPlaceHeader(w.PlaceHeader);
-        bar->setBevelOuter(w.OuterBevel);
-        bar->Font()->Assign(w.HeaderFont);
-        bar->setBarBevel(w.InnerBevel);
-        bar->setBarColor(w.BarColor);
-        bar->setColor(w.Color);
-        bar->setMax(w.Max);
-        bar->setMin(w.Min);
-        bar->setAxisFont(w.AxisFont);
-        bar->setMinorGraduations(w.MinorGraduations);
-        bar->setAxisPosition(w.AxisPosition);
-        bar->setFontOut(w.FontOut);
-        bar->WriteStyle(w.Style);
-        bar->setValueChange(w.ValueChange);
-        bar->setHeader(w.Header);
-        bar->setGraduations(w.Graduations);
-        bar->setUpLimit(w.UpLimit);
-        bar->setLowLimit(w.LowLimit);
-        bar->setLowLColor(w.LowLColor);
-        bar->setUpLColor(w.UpLColor);
-        if (className == "TIndicatorTrackBar")
-            static_cast<TIndicatorTrackBar *>(bar)->setIncrement(w.Step);
-        break;
+    // In the family's order: a writer may clamp to, or react to, the values
+    // written before it.
+    for (const TPropertyField &field : PropertiesFamily(m_family).Fields)
+        storeField(*instrument, field.Field, field.Property);
+}
+
+void TIndicatorEditForm::storeField(TBaseIndicator &instrument, const char *field, const char *property)
+{
+    if (!property) {
+        storeLines(instrument);
+        return;
     }
-    case TBranch::Meter: {
-        auto *meter = static_cast<TVoltIndicator *>(instrument);
-        meter->setMin(w.Min);
-        meter->setMax(w.Max);
-        meter->setGraduations(w.Graduations);
-        meter->setMinorGraduations(w.MinorGraduations);
-        meter->setArrowColor(w.BarColor);
-        meter->setHeader(w.Header);
-        meter->Font()->Assign(w.HeaderFont);
-        meter->setColor(w.Color);
-        meter->setBevelInner(w.InnerBevel);
-        meter->setBevelOuter(w.OuterBevel);
-        meter->setPlaceHeader(w.PlaceHeader);
-        meter->setMetrType(w.MetrType);
-        meter->setAxisFont(w.AxisFont);
-        meter->setFontOut(w.FontOut);
-        meter->setUpLimit(w.UpLimit);
-        meter->setLowLimit(w.LowLimit);
-        meter->setLowLColor(w.LowLColor);
-        meter->setUpLColor(w.UpLColor);
-        break;
+    const QMetaObject &meta = *instrument.metaObject();
+    const int index = meta.indexOfProperty(property);
+    if (index < 0)
+        return;
+    const QMetaProperty target = meta.property(index);
+    if (TFont *font = workingFont(field)) {
+        // Into the instrument's own font: through its font writer where the
+        // class has one (it refits to the font), else copied in place.
+        const QByteArray writer = "set" + QByteArray(property) + "(TFont)";
+        const int method = meta.indexOfMethod(writer.constData());
+        if (method >= 0) {
+            void *arguments[] = {nullptr, font};
+            QMetaObject::metacall(&instrument, QMetaObject::InvokeMetaMethod, method, arguments);
+        } else {
+            target.read(&instrument).value<TFont *>()->Assign(*font);
+        }
+        return;
     }
-    case TBranch::Dial: {
-        auto *dial = static_cast<TIndicatorWatch *>(instrument);
-        dial->setMin(w.Min);
-        dial->setMax(w.Max);
-        dial->setGraduations(w.Graduations);
-        dial->setMinorGraduations(w.MinorGraduations);
-        dial->setArrowColor(w.BarColor);
-        dial->setHeader(w.Header);
-        dial->Font()->Assign(w.HeaderFont);
-        dial->setColor(w.Color);
-        dial->setBevelInner(w.InnerBevel);
-        dial->setBevelOuter(w.OuterBevel);
-        dial->setPlaceHeader(w.PlaceHeader);
-        dial->setValueChange(w.ValueChange);
-        dial->setAxisFont(w.AxisFont);
-        if (className == "TControlWatch")
-            static_cast<TControlWatch *>(dial)->setIncrement(w.Step);
-        dial->setUpLimit(w.UpLimit);
-        dial->setLowLimit(w.LowLimit);
-        dial->setLowLColor(w.LowLColor);
-        dial->setUpLColor(w.UpLColor);
-        break;
-    }
-    case TBranch::Label: {
-        auto *label = static_cast<TIndicatorLabel *>(instrument);
-        label->setHeader(w.Header);
-        label->setPlaceHeader(w.PlaceHeader);
-        label->setBevelOuter(w.OuterBevel);
-        label->setBevelInner(w.InnerBevel);
-        label->Font()->Assign(w.HeaderFont);
-        label->setColor(w.Color);
-        label->setPrecision(w.Precision);
-        label->setSymbolsAmount(w.SymbolsAmount);
-        label->setLabelFont(w.NumberFont);
-        break;
-    }
-    case TBranch::Led: {
-        auto *led = static_cast<TIndicatorLed *>(instrument);
-        led->setHeader(w.Header);
-        led->setPlaceHeader(w.PlaceHeader);
-        led->setBevelOuter(w.OuterBevel);
-        led->setColor(w.Color);
-        led->setPicture(w.Picture);
-        led->Font()->Assign(w.HeaderFont);
-        break;
-    }
-    case TBranch::NumericEdit: {
-        auto *edit = static_cast<TIndicatorEdit *>(instrument);
-        edit->Font()->Assign(w.HeaderFont);
-        edit->setEditFont(w.NumberFont);
-        edit->setColor(w.Color);
-        edit->setHeader(w.Header);
-        edit->setPlaceHeader(w.PlaceHeader);
-        edit->setBevelOuter(w.OuterBevel);
-        edit->setIncrement(w.Step);
-        break;
-    }
-    case TBranch::Sound: {
-        auto *alarm = static_cast<TSoundAlarm *>(instrument);
-        alarm->Font()->Assign(w.HeaderFont);
-        alarm->setColor(w.Color);
-        alarm->setHeader(w.Header);
-        alarm->setPlaceHeader(w.PlaceHeader);
-        alarm->setBevelOuter(w.OuterBevel);
-        alarm->setSoundFile(w.SoundFile);
-        alarm->setLimit(w.Step);
-        alarm->setLimitType(w.LimitType);
-        break;
-    }
-    case TBranch::Recorder: {
-        auto *recorder = static_cast<TIndicatorGraph *>(instrument);
-        recorder->setPlaceHeader(w.PlaceHeader);
-        recorder->Font()->Assign(w.HeaderFont);
-        recorder->setInnerBevel(w.InnerBevel);
-        recorder->setBevelOuter(w.OuterBevel);
-        recorder->setColor(w.Color);
-        recorder->setLineColor(w.LineColor);
-        recorder->setStyle(w.Style);
-        recorder->setMax(w.Max);
-        recorder->setMin(w.Min);
-        recorder->setTimeInterval(w.TimeInterval);
-        recorder->setAxisPosition(w.AxisPosition);
-        recorder->setFontOut(w.FontOut);
-        recorder->setHeader(w.Header);
-        recorder->setFonColor(w.FonColor);
-        recorder->setLineWidth(w.LineWidth);
-        recorder->setLineInterval(w.LineInterval);
-        recorder->setMinorGrad(w.MinorGraduations);
-        recorder->setAxisFont(w.AxisFont);
-        recorder->setGridColor(w.GridColor);
-        recorder->setShowTimeLabel(w.ShowTimeLabel);
-        recorder->setGraduations(w.Graduations);
-        // Lines the recorder lost or gained meanwhile are left as they are.
-        for (int i = 0; i < w.LineCount && i < w.Lines.size() && i < recorder->SeriesCount(); ++i)
-            recorder->SetLine(i, w.Lines[i]);
-        recorder->setUpLimit(w.UpLimit);
-        recorder->setLowLimit(w.LowLimit);
-        recorder->setLowLColor(w.LowLColor);
-        recorder->setUpLColor(w.UpLColor);
-        break;
-    }
-    case TBranch::None:
-        break;
-    }
+    const QMetaObject &work = TWorkingCopy::staticMetaObject;
+    target.write(&instrument, work.property(work.indexOfProperty(field)).readOnGadget(&m_work));
+}
+
+void TIndicatorEditForm::storeLines(TBaseIndicator &instrument)
+{
+    auto *recorder = qobject_cast<TIndicatorGraph *>(&instrument);
+    if (!recorder)
+        return;
+    // Lines the recorder lost or gained meanwhile are left as they are.
+    for (int i = 0; i < m_work.LineCount && i < m_work.Lines.size() && i < recorder->SeriesCount(); ++i)
+        recorder->SetLine(i, m_work.Lines[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -964,17 +883,17 @@ void TIndicatorEditForm::fillControls()
     SelectItem(AxisPositionItems, ItemOf(AxisPositionValues, m_work.AxisPosition));
     SelectItem(FontOutItems, ItemOf(FontOutValues, m_work.FontOut));
     SelectItem(ValueChangeItems, ItemOf(ValueChangeValues, m_work.ValueChange));
-    if (m_branch == TBranch::Meter)
+    if (!VTypeRG->isHidden())
         SelectItem(VTypeItems, ItemOf(MetrTypeValues, m_work.MetrType));
-    if (m_branch == TBranch::Label) {
+    if (PageShown(FormatPage)) {
         PrecisionSpinEdit->setValue(m_work.Precision);
         SimbolsAmountSpinEdit->setValue(m_work.SymbolsAmount);
     }
-    if (m_branch == TBranch::Sound) {
+    if (PageShown(SoundPage)) {
         fillNumber(LimitEdit);
         SelectItem(LimitTypeItems, ItemOf(LimitTypeValues, m_work.LimitType));
     }
-    if (m_branch == TBranch::Recorder) {
+    if (PageShown(GraphPage)) {
         fillNumber(IntervalEdit);
         fillNumber(LineIntervalEdit);
         CheckBox1->setChecked(m_work.ShowTimeLabel);
@@ -1152,7 +1071,7 @@ void TIndicatorEditForm::LowColorBitBtnClick()
 void TIndicatorEditForm::EditLinesBitBtnClick()
 {
     TLinesEditForm lines(this);
-    lines.LineNames = LineNames;
+    lines.LineNames = m_lineNames;
     lines.BackColor = m_work.FonColor;
     lines.GridColorValue = m_work.GridColor;
     // Entry 0 stands for the recorder's own line, the extra lines follow.

@@ -1,5 +1,6 @@
 #include "InstrumentKinds.h"
 
+#include "instruments/BaseIndicator.h"
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
 #include "instruments/Edit.h"
@@ -51,19 +52,20 @@ void AlarmParts(TClassRegistry &classes)
 }
 
 using K = TInstrumentKind;
+using F = TInstrumentKind::TFamily;
 
-const QList<TInstrumentKind> Kinds = {
-    {1, "TIndicatorLabel", "Числовой индикатор", K::DisplayToolBar, "label", 1, &TIndicatorLabel::staticMetaObject, Make<TIndicatorLabel>, nullptr},
-    {2, "TIndicatorBar", "Шкальный индикатор", K::DisplayToolBar, "bar", 2, &TIndicatorBar::staticMetaObject, Make<TIndicatorBar>, nullptr},
-    {4, "TIndicatorLed", "Светодиод", K::DisplayToolBar, "led", 3, &TIndicatorLed::staticMetaObject, Make<TIndicatorLed>, nullptr},
-    {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, &TVoltIndicator::staticMetaObject, Make<TVoltIndicator>, nullptr},
-    {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts},
-    {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, &TIndicatorGraph::staticMetaObject, Make<TIndicatorGraph>, nullptr},
-    {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, &TIndicatorWatch::staticMetaObject, Make<TIndicatorWatch>, nullptr},
-    {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr},
-    {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts},
-    {6, "TIndicatorEdit", "Числовой ввод", K::ControlToolBar, "edit", 9, &TIndicatorEdit::staticMetaObject, Make<TIndicatorEdit>, EditParts},
-    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, &TControlWatch::staticMetaObject, Make<TControlWatch>, ControlWatchParts},
+QList<TInstrumentKind> Kinds = {
+    {1, "TIndicatorLabel", "Числовой индикатор", K::DisplayToolBar, "label", 1, &TIndicatorLabel::staticMetaObject, Make<TIndicatorLabel>, nullptr, F::Label},
+    {2, "TIndicatorBar", "Шкальный индикатор", K::DisplayToolBar, "bar", 2, &TIndicatorBar::staticMetaObject, Make<TIndicatorBar>, nullptr, F::Bar},
+    {4, "TIndicatorLed", "Светодиод", K::DisplayToolBar, "led", 3, &TIndicatorLed::staticMetaObject, Make<TIndicatorLed>, nullptr, F::Led},
+    {7, "TVoltIndicator", "Стрелочный прибор", K::DisplayToolBar, "meter", 4, &TVoltIndicator::staticMetaObject, Make<TVoltIndicator>, nullptr, F::Meter},
+    {10, "TSoundAlarm", "Звуковая сигнализация", K::DisplayToolBar, "alarm", 5, &TSoundAlarm::staticMetaObject, Make<TSoundAlarm>, AlarmParts, F::Sound},
+    {11, "TIndicatorGraph", "Самописец", K::DisplayToolBar, "recorder", 6, &TIndicatorGraph::staticMetaObject, Make<TIndicatorGraph>, nullptr, F::Recorder},
+    {8, "TIndicatorWatch", "Круглая шкала", K::NoToolBar, "round-dial", 0, &TIndicatorWatch::staticMetaObject, Make<TIndicatorWatch>, nullptr, F::Dial},
+    {3, "TControlKey", "Ключ", K::ControlToolBar, "key", 7, &TControlKey::staticMetaObject, Make<TControlKey>, nullptr, F::Led},
+    {5, "TIndicatorTrackBar", "Движок", K::ControlToolBar, "trackbar", 8, &TIndicatorTrackBar::staticMetaObject, Make<TIndicatorTrackBar>, TrackBarParts, F::Bar},
+    {6, "TIndicatorEdit", "Числовой ввод", K::ControlToolBar, "edit", 9, &TIndicatorEdit::staticMetaObject, Make<TIndicatorEdit>, EditParts, F::NumericEdit},
+    {9, "TControlWatch", "Поворотная ручка", K::ControlToolBar, "dial-control", 10, &TControlWatch::staticMetaObject, Make<TControlWatch>, ControlWatchParts, F::Dial},
 };
 
 } // namespace
@@ -71,6 +73,11 @@ const QList<TInstrumentKind> Kinds = {
 const QList<TInstrumentKind> &InstrumentKinds()
 {
     return Kinds;
+}
+
+void AddInstrumentKind(const TInstrumentKind &kind)
+{
+    Kinds.append(kind);
 }
 
 const TInstrumentKind *KindOfTag(int tag)
@@ -110,4 +117,12 @@ int SelectIndicator(const QString &className)
 {
     const TInstrumentKind *kind = KindOfClass(className);
     return kind ? kind->TreeImage : 0;
+}
+
+TInstrumentKind::TFamily FamilyOf(const TBaseIndicator &instrument)
+{
+    // The exact class, not its ancestors: a track bar is no plain bar here,
+    // and a key shares the lamp's family by its row, not by descent.
+    const TInstrumentKind *kind = KindOfClass(QLatin1String(instrument.metaObject()->className()));
+    return kind ? kind->Family : TInstrumentKind::TFamily::None;
 }

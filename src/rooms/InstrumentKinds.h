@@ -11,11 +11,14 @@ class TClassRegistry;
 
 // One row per instrument kind: everything the station knows of a kind
 // beside its class. The room's placing click, the main window's tool bars,
-// the tree's pictures and the class registry all read this table, so a new
-// kind is one row here and its class.
+// the tree's pictures, the class registry and the properties dialog all
+// read this table, so a new kind is one row here and its class.
 struct TInstrumentKind
 {
     enum TToolBar { NoToolBar, DisplayToolBar, ControlToolBar };
+    // The kinds the properties dialog treats alike: the same pages and one
+    // table of the properties it loads and stores.
+    enum class TFamily { None, Bar, Meter, Dial, Label, Led, NumericEdit, Sound, Recorder };
 
     // The Tag of its tool button; a kind without a button is met in files only.
     int Tag = 0;
@@ -33,10 +36,16 @@ struct TInstrumentKind
     std::unique_ptr<TBaseIndicator> (*Create)() = nullptr;
     // The classes its streams hold inside its own record (read and dropped).
     void (*RegisterParts)(TClassRegistry &classes) = nullptr;
+    // The pages and the field table the properties dialog opens it with.
+    TFamily Family = TFamily::None;
 };
 
 // Every kind, in tool-bar order within each bar.
 const QList<TInstrumentKind> &InstrumentKinds();
+// A kind beyond the built ones, placed after them. Add it before the main
+// window builds its tool bars and the project its class registry; what
+// KindOfTag and KindOfClass gave before may no longer hold.
+void AddInstrumentKind(const TInstrumentKind &kind);
 const TInstrumentKind *KindOfTag(int tag);
 const TInstrumentKind *KindOfClass(const QString &className);
 
@@ -47,3 +56,5 @@ void RegisterInstrumentClasses(TClassRegistry &classes);
 // The tree image of an instrument class (greater than 6 = control).
 constexpr int FirstControlImage = 7;
 int SelectIndicator(const QString &className);
+// The properties dialog's family of an instrument's exact class.
+TInstrumentKind::TFamily FamilyOf(const TBaseIndicator &instrument);

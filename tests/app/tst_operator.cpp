@@ -106,7 +106,7 @@ private:
     // Opens the instrument's properties from its pop-up menu, clicks the
     // page's tab and then `button` of the dialog; the dialog is cancelled.
     void clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
-                           QPushButton *TIndicatorEditForm::*button);
+                           const char *button);
     // Saves the project under prj/ of the test's folder, as "save as" does.
     QString saveProjectInItsFolder();
     // Asks for the room's panel file, or for an instrument's picture or
@@ -249,10 +249,11 @@ QStringList TestOperator::propertiesCancelled(TCRForm *room)
         auto *dialog = qobject_cast<TIndicatorEditForm *>(&shown);
         if (!dialog)
             return int(QDialog::Rejected);
-        for (int i = 0; i < dialog->PageControl->count(); ++i)
-            pages << dialog->PageControl->tabText(i);
+        const QTabWidget *pageControl = FindControl<QTabWidget>(*dialog, "PageControl");
+        for (int i = 0; i < pageControl->count(); ++i)
+            pages << pageControl->tabText(i);
         QTimer::singleShot(0, dialog, [dialog] {
-            QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(*dialog, "CancelBtn"), Qt::LeftButton);
             // Whatever went wrong, the modal run ends.
             if (dialog->isVisible())
                 dialog->reject();
@@ -486,13 +487,13 @@ void TestOperator::barScaleSetInThePropertiesDialog()
             if (QTest::qWaitForWindowActive(dialog) && !dialog->isActiveWindow())
                 QApplication::setActiveWindow(dialog);
             if (dialog->isActiveWindow()) {
-                QTabBar *tabs = dialog->PageControl->tabBar();
+                QTabBar *tabs = FindControl<QTabWidget>(*dialog, "PageControl")->tabBar();
                 QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-                type(dialog->MaxEdit, QStringLiteral("100"));
-                type(dialog->MinEdit, QStringLiteral("20"));
-                type(dialog->GradEdit, QStringLiteral("4"));
-                type(dialog->MinorEdit, QStringLiteral("2"));
-                QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+                type(FindControl<QLineEdit>(*dialog, "MaxEdit"), QStringLiteral("100"));
+                type(FindControl<QLineEdit>(*dialog, "MinEdit"), QStringLiteral("20"));
+                type(FindControl<QSpinBox>(*dialog, "GradEdit"), QStringLiteral("4"));
+                type(FindControl<QSpinBox>(*dialog, "MinorEdit"), QStringLiteral("2"));
+                QTest::mouseClick(FindControl<QPushButton>(*dialog, "OKBtn"), Qt::LeftButton);
             }
             // Whatever went wrong, the modal run ends.
             if (dialog->isVisible())
@@ -680,8 +681,9 @@ void TestOperator::reopenedRoomSelectsWhatIsClicked()
         TIndicatorEditForm dialog(nullptr, m_project);
         dialog.LoadIndicator(instrument);
         QStringList pages;
-        for (int i = 0; i < dialog.PageControl->count(); ++i)
-            pages << dialog.PageControl->tabText(i);
+        const QTabWidget *pageControl = FindControl<QTabWidget>(dialog, "PageControl");
+        for (int i = 0; i < pageControl->count(); ++i)
+            pages << pageControl->tabText(i);
         return pages;
     };
     QVERIFY(pagesOf(bar) != pagesOf(recorder));
@@ -782,11 +784,12 @@ void TestOperator::recorderLineChosenOnItsSample()
         if (!dialog)
             return int(QDialog::Rejected);
         QTimer::singleShot(0, dialog, [dialog] {
-            QTabBar *tabs = dialog->PageControl->tabBar();
-            const int graph = dialog->PageControl->indexOf(dialog->Sheets[TIndicatorEditForm::GraphPage]);
+            const QTabWidget *pageControl = FindControl<QTabWidget>(*dialog, "PageControl");
+            QTabBar *tabs = pageControl->tabBar();
+            const int graph = pageControl->indexOf(dialog->Sheet(TIndicatorEditForm::GraphPage));
             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(graph).center());
-            QTest::mouseClick(dialog->EditLinesBitBtn, Qt::LeftButton);
-            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(*dialog, "EditLinesBitBtn"), Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(*dialog, "OKBtn"), Qt::LeftButton);
             if (dialog->isVisible())
                 dialog->reject();
         });
@@ -1017,7 +1020,7 @@ void TestOperator::chooseFromRoomMenu(TCRForm *room, const QString &menuCaption,
 }
 
 void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, int page,
-                                     QPushButton *TIndicatorEditForm::*button)
+                                     const char *button)
 {
     bool done = false;
     m_dialogs->ExecHandler = [&](QDialog &shown) {
@@ -1025,11 +1028,12 @@ void TestOperator::clickInProperties(TCRForm *room, TBaseIndicator *instrument, 
         if (!dialog)
             return int(QDialog::Rejected);
         QTimer::singleShot(0, dialog, [&, dialog] {
-            QTabBar *tabs = dialog->PageControl->tabBar();
-            const int tab = dialog->PageControl->indexOf(dialog->Sheets[page]);
+            const QTabWidget *pageControl = FindControl<QTabWidget>(*dialog, "PageControl");
+            QTabBar *tabs = pageControl->tabBar();
+            const int tab = pageControl->indexOf(dialog->Sheet(page));
             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
             if (dialog->CurrentPage() == page)
-                QTest::mouseClick(dialog->*button, Qt::LeftButton);
+                QTest::mouseClick(FindControl<QPushButton>(*dialog, button), Qt::LeftButton);
             dialog->reject();
         });
         const int result = dialog->exec();
@@ -1063,11 +1067,11 @@ void TestOperator::askForAFile(TCRForm *room, const QString &dialog)
     } else if (dialog == QLatin1String("picture")) {
         TBaseIndicator *led = place(room, 4, {40, 40});
         QVERIFY(led);
-        clickInProperties(room, led, TIndicatorEditForm::PicturePage, &TIndicatorEditForm::OpenImageBtn);
+        clickInProperties(room, led, TIndicatorEditForm::PicturePage, "OpenImageBtn");
     } else {
         TBaseIndicator *alarm = place(room, 10, {40, 40});
         QVERIFY(alarm);
-        clickInProperties(room, alarm, TIndicatorEditForm::SoundPage, &TIndicatorEditForm::SpeedButton1);
+        clickInProperties(room, alarm, TIndicatorEditForm::SoundPage, "SpeedButton1");
     }
 }
 

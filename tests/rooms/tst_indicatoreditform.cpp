@@ -1,3 +1,4 @@
+#include "FindControl.h"
 #include "TestSupport.h"
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
@@ -75,6 +76,60 @@ void clickItem(QButtonGroup *group, int item)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
 }
 
+
+// Values other than a new instrument's in every property its family edits.
+void giveOtherValues(TBaseIndicator &instrument)
+{
+    instrument.setHeader(QStringLiteral("Давление"));
+    instrument.setPlaceHeader(B::phLeft);
+    instrument.setColor(clMoneyGreen);
+    instrument.setBevelOuter(B::bvLowered);
+    if (auto *bar = qobject_cast<TIndicatorBar *>(&instrument)) {
+        bar->setMax(250);
+        bar->setMin(-50);
+        bar->setGraduations(5);
+        bar->setMinorGraduations(2);
+        bar->setUpLimit(200);
+        bar->setLowLimit(0.25);
+        bar->setBarBevel(B::bvRaised);
+    }
+    if (auto *track = qobject_cast<TIndicatorTrackBar *>(&instrument))
+        track->setIncrement(2.5);
+    if (auto *meter = qobject_cast<TVoltIndicator *>(&instrument)) {
+        meter->setMax(40);
+        meter->setMetrType(TVoltIndicator::vtRightMetr);
+        meter->setBevelInner(B::bvSpace);
+    }
+    if (auto *dial = qobject_cast<TIndicatorWatch *>(&instrument)) {
+        dial->setMax(12);
+        dial->setValueChange(B::vcDiscrete);
+    }
+    if (auto *control = qobject_cast<TControlWatch *>(&instrument))
+        control->setIncrement(0.5);
+    if (auto *label = qobject_cast<TIndicatorLabel *>(&instrument)) {
+        label->setPrecision(3);
+        label->setSymbolsAmount(7);
+    }
+    if (auto *edit = qobject_cast<TIndicatorEdit *>(&instrument))
+        edit->setIncrement(0.1);
+    if (auto *alarm = qobject_cast<TSoundAlarm *>(&instrument)) {
+        alarm->setLimit(7.5);
+        alarm->setLimitType(B::ltLessAndExact);
+    }
+    if (auto *recorder = qobject_cast<TIndicatorGraph *>(&instrument)) {
+        recorder->setMax(80);
+        recorder->setGraduations(4);
+        recorder->setTimeInterval(30);
+        recorder->setLineInterval(6);
+        recorder->setShowTimeLabel(true);
+        recorder->AddLine();
+        TLineRecord line;
+        line.Color = clBlue;
+        line.Width = 3;
+        recorder->SetLine(0, line);
+    }
+}
+
 } // namespace
 
 class TestIndicatorEditForm : public TStationTest
@@ -89,6 +144,8 @@ private slots:
     void classBranchesShowTheirPagesAndControls();
     void openingAndOkWithoutChangesStoresTheSameInstrument_data();
     void openingAndOkWithoutChangesStoresTheSameInstrument();
+    void storingIntoANewInstrumentGivesItTheLoadedValues_data();
+    void storingIntoANewInstrumentGivesItTheLoadedValues();
     void controlsShowTheLoadedValues();
     void storingOrderOfEachClass_data();
     void storingOrderOfEachClass();
@@ -135,12 +192,8 @@ void TestIndicatorEditForm::cleanup()
 
 std::unique_ptr<TBaseIndicator> TestIndicatorEditForm::make(const QString &className) const
 {
-    for (int kind = 1; kind <= 11; ++kind) {
-        std::unique_ptr<TBaseIndicator> instrument = CreateInstrumentOfKind(kind);
-        if (instrument && QLatin1String(instrument->metaObject()->className()) == className)
-            return instrument;
-    }
-    return nullptr;
+    const TInstrumentKind *kind = KindOfClass(className);
+    return kind ? CreateInstrumentOfKind(kind->Tag) : nullptr;
 }
 
 void TestIndicatorEditForm::classBranchesShowTheirPagesAndControls_data()
@@ -197,27 +250,24 @@ void TestIndicatorEditForm::classBranchesShowTheirPagesAndControls()
             shownPages << page;
     QCOMPARE(shownPages, pages);
     // The tabs carry the captions of the pages, in page order.
-    QCOMPARE(dialog.PageControl->count(), pages.size());
-    QCOMPARE(dialog.PageControl->tabText(0), QStringLiteral("Название"));
+    QCOMPARE(FindControl<QTabWidget>(dialog, "PageControl")->count(), pages.size());
+    QCOMPARE(FindControl<QTabWidget>(dialog, "PageControl")->tabText(0), QStringLiteral("Название"));
 
-    const QList<QWidget *> controls = {dialog.FontOutRG, dialog.AxisPositionRG, dialog.IStyle,
-                                       dialog.VTypeRG, dialog.IndicatorSBtn, dialog.LabelFontSBtn,
-                                       dialog.InnerCheckBox, dialog.ValueChangeRG};
     QString seen;
-    for (QWidget *control : controls)
-        seen += control->isHidden() ? QLatin1Char('0') : QLatin1Char('1');
+    for (const char *name : {"FontOutRG", "AxisPositionRG", "IStyle", "VTypeRG", "IndicatorSBtn", "LabelFontSBtn",
+                             "InnerCheckBox", "ValueChangeRG"})
+        seen += FindControl(dialog, name)->isHidden() ? QLatin1Char('0') : QLatin1Char('1');
     QCOMPARE(seen, shown);
-    QCOMPARE(dialog.IncEdit->isEnabled(), stepEnabled);
-    QCOMPARE(dialog.IndicatorSBtn->text(), colourCaption);
+    QCOMPARE(FindControl<QLineEdit>(dialog, "IncEdit")->isEnabled(), stepEnabled);
+    QCOMPARE(FindControl<QPushButton>(dialog, "IndicatorSBtn")->text(), colourCaption);
 }
 
 void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument_data()
 {
     QTest::addColumn<QString>("className");
-    for (const char *name : {"TIndicatorBar", "TIndicatorTrackBar", "TVoltIndicator", "TIndicatorWatch",
-                             "TControlWatch", "TIndicatorLabel", "TIndicatorLed", "TControlKey", "TIndicatorEdit",
-                             "TSoundAlarm", "TIndicatorGraph"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    // Every kind the station places: each has a family in the dialog.
+    for (const TInstrumentKind &kind : InstrumentKinds())
+        QTest::newRow(kind.ClassName) << QString::fromLatin1(kind.ClassName);
 }
 
 // Every value goes out to the controls and comes back as it was: the stream
@@ -227,54 +277,8 @@ void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument()
     QFETCH(QString, className);
     std::unique_ptr<TBaseIndicator> instrument = make(className);
     QVERIFY(instrument);
-    instrument->setHeader(QStringLiteral("Давление"));
-    instrument->setPlaceHeader(B::phLeft);
-    instrument->setColor(clMoneyGreen);
-    instrument->setBevelOuter(B::bvLowered);
-    if (auto *bar = qobject_cast<TIndicatorBar *>(instrument.get())) {
-        bar->setMax(250);
-        bar->setMin(-50);
-        bar->setGraduations(5);
-        bar->setMinorGraduations(2);
-        bar->setUpLimit(200);
-        bar->setLowLimit(0.25);
-        bar->setBarBevel(B::bvRaised);
-    }
-    if (auto *track = qobject_cast<TIndicatorTrackBar *>(instrument.get()))
-        track->setIncrement(2.5);
-    if (auto *meter = qobject_cast<TVoltIndicator *>(instrument.get())) {
-        meter->setMax(40);
-        meter->setMetrType(TVoltIndicator::vtRightMetr);
-        meter->setBevelInner(B::bvSpace);
-    }
-    if (auto *dial = qobject_cast<TIndicatorWatch *>(instrument.get())) {
-        dial->setMax(12);
-        dial->setValueChange(B::vcDiscrete);
-    }
-    if (auto *control = qobject_cast<TControlWatch *>(instrument.get()))
-        control->setIncrement(0.5);
-    if (auto *label = qobject_cast<TIndicatorLabel *>(instrument.get())) {
-        label->setPrecision(3);
-        label->setSymbolsAmount(7);
-    }
-    if (auto *edit = qobject_cast<TIndicatorEdit *>(instrument.get()))
-        edit->setIncrement(0.1);
-    if (auto *alarm = qobject_cast<TSoundAlarm *>(instrument.get())) {
-        alarm->setLimit(7.5);
-        alarm->setLimitType(B::ltLessAndExact);
-    }
-    if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument.get())) {
-        recorder->setMax(80);
-        recorder->setGraduations(4);
-        recorder->setTimeInterval(30);
-        recorder->setLineInterval(6);
-        recorder->setShowTimeLabel(true);
-        recorder->AddLine();
-        TLineRecord line;
-        line.Color = clBlue;
-        line.Width = 3;
-        recorder->SetLine(0, line);
-    }
+    QVERIFY(FamilyOf(*instrument) != TInstrumentKind::TFamily::None);
+    giveOtherValues(*instrument);
     const QByteArray before = bytesOf(*instrument);
 
     TIndicatorEditForm dialog;
@@ -283,10 +287,38 @@ void TestIndicatorEditForm::openingAndOkWithoutChangesStoresTheSameInstrument()
     // Through every page, as a look around would.
     for (int page = 0; page < TIndicatorEditForm::PageCount; ++page)
         dialog.setCurrentPage(page);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.StoreIndicator(instrument.get());
     QCOMPARE(bytesOf(*instrument), before);
+}
+
+void TestIndicatorEditForm::storingIntoANewInstrumentGivesItTheLoadedValues_data()
+{
+    openingAndOkWithoutChangesStoresTheSameInstrument_data();
+}
+
+// Every value the family loads is also written back: one that went only one
+// way would leave the new instrument as it was made.
+void TestIndicatorEditForm::storingIntoANewInstrumentGivesItTheLoadedValues()
+{
+    QFETCH(QString, className);
+    std::unique_ptr<TBaseIndicator> loaded = make(className);
+    std::unique_ptr<TBaseIndicator> stored = make(className);
+    QVERIFY(loaded && stored);
+    giveOtherValues(*loaded);
+    // The recorder's lines are its structure, which the dialog only edits.
+    if (auto *recorder = qobject_cast<TIndicatorGraph *>(stored.get()))
+        recorder->AddLine();
+    QVERIFY(bytesOf(*stored) != bytesOf(*loaded));
+
+    TIndicatorEditForm dialog;
+    dialog.LoadIndicator(loaded.get());
+    open(dialog);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    dialog.StoreIndicator(stored.get());
+    QCOMPARE(bytesOf(*stored), bytesOf(*loaded));
 }
 
 void TestIndicatorEditForm::controlsShowTheLoadedValues()
@@ -310,29 +342,29 @@ void TestIndicatorEditForm::controlsShowTheLoadedValues()
     dialog.LoadIndicator(&bar);
     open(dialog);
 
-    QCOMPARE(dialog.HeaderEdit->text(), QStringLiteral("Уровень"));
-    QVERIFY(!dialog.HeaderChekBox->isChecked());
-    QCOMPARE(dialog.MaxEdit->text(), text(2.5));
-    QCOMPARE(dialog.MinEdit->text(), QStringLiteral("-1"));
-    QCOMPARE(dialog.GradEdit->value(), 4);
-    QCOMPARE(dialog.MinorEdit->value(), 3);
-    QVERIFY(!dialog.ShowAxisCheckBox->isChecked());
-    QCOMPARE(dialog.IStyleItems->checkedId(), 1);
-    QCOMPARE(dialog.AxisPositionItems->checkedId(), 1);
-    QCOMPARE(dialog.AxisPositionItems->button(1)->text(), QStringLiteral("Слева"));
-    QCOMPARE(dialog.FontOutItems->checkedId(), 1);
-    QCOMPARE(dialog.ValueChangeItems->checkedId(), 1);
-    QCOMPARE(dialog.HeaderPlaceItems->checkedId(), 0);
-    QVERIFY(dialog.InnerCheckBox->isChecked());
-    QVERIFY(dialog.OutBevelCheckBox->isChecked());
-    QCOMPARE(dialog.UpLimitEdit->text(), QStringLiteral("2"));
-    QCOMPARE(dialog.LowLimitEdit->text(), text(-0.5));
-    QCOMPARE(dialog.UpShape->BrushColor(), clPurple);
-    QCOMPARE(dialog.LowShape->BrushColor(), clAqua);
-    QCOMPARE(dialog.IncEdit->text(), QStringLiteral("0"));
+    QCOMPARE(FindControl<QLineEdit>(dialog, "HeaderEdit")->text(), QStringLiteral("Уровень"));
+    QVERIFY(!FindControl<QCheckBox>(dialog, "HeaderChekBox")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, "MaxEdit")->text(), text(2.5));
+    QCOMPARE(FindControl<QLineEdit>(dialog, "MinEdit")->text(), QStringLiteral("-1"));
+    QCOMPARE(FindControl<QSpinBox>(dialog, "GradEdit")->value(), 4);
+    QCOMPARE(FindControl<QSpinBox>(dialog, "MinorEdit")->value(), 3);
+    QVERIFY(!FindControl<QCheckBox>(dialog, "ShowAxisCheckBox")->isChecked());
+    QCOMPARE(ItemsOf(dialog, "IStyle")->checkedId(), 1);
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->checkedId(), 1);
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->button(1)->text(), QStringLiteral("Слева"));
+    QCOMPARE(ItemsOf(dialog, "FontOutRG")->checkedId(), 1);
+    QCOMPARE(ItemsOf(dialog, "ValueChangeRG")->checkedId(), 1);
+    QCOMPARE(ItemsOf(dialog, "HeaderPlace")->checkedId(), 0);
+    QVERIFY(FindControl<QCheckBox>(dialog, "InnerCheckBox")->isChecked());
+    QVERIFY(FindControl<QCheckBox>(dialog, "OutBevelCheckBox")->isChecked());
+    QCOMPARE(FindControl<QLineEdit>(dialog, "UpLimitEdit")->text(), QStringLiteral("2"));
+    QCOMPARE(FindControl<QLineEdit>(dialog, "LowLimitEdit")->text(), text(-0.5));
+    QCOMPARE(FindControl<TColorShape>(dialog, "UpShape")->BrushColor(), clPurple);
+    QCOMPARE(FindControl<TColorShape>(dialog, "LowShape")->BrushColor(), clAqua);
+    QCOMPARE(FindControl<QLineEdit>(dialog, "IncEdit")->text(), QStringLiteral("0"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Настроика свойств прибора"));
     // The window ends 10 pixels right of the Cancel button and 50 below it (outer size).
-    const QRect cancel = dialog.CancelBtn->geometry();
+    const QRect cancel = FindControl<QPushButton>(dialog, "CancelBtn")->geometry();
     const QSize frame = dialog.frameGeometry().size() - dialog.size();
     QCOMPARE(dialog.width() + frame.width(), cancel.x() + cancel.width() + 10);
     QCOMPARE(dialog.height() + frame.height(), cancel.y() + cancel.height() + 50);
@@ -365,11 +397,11 @@ void TestIndicatorEditForm::storingOrderOfEachClass()
     dialog.LoadIndicator(instrument.get());
     open(dialog);
     dialog.setCurrentPage(Page::AxisPage);
-    typeAndLeave(dialog.MinEdit, QStringLiteral("5"));
-    typeAndLeave(dialog.MaxEdit, QStringLiteral("10"));
+    typeAndLeave(FindControl<QLineEdit>(dialog, "MinEdit"), QStringLiteral("5"));
+    typeAndLeave(FindControl<QLineEdit>(dialog, "MaxEdit"), QStringLiteral("10"));
     QCOMPARE(dialog.Working().Min, 5.0);
     QCOMPARE(dialog.Working().Max, 10.0);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(instrument.get());
     QCOMPARE(instrument->property("Min").toDouble(), min);
     QCOMPARE(instrument->property("Max").toDouble(), max);
@@ -420,19 +452,13 @@ void TestIndicatorEditForm::badNumberShowsItsMessageAndRestoresTheField()
     dialog.LoadIndicator(instrument.get());
     open(dialog);
     dialog.setCurrentPage(page);
-    auto *edit = dialog.findChild<QLineEdit *>(QString(), Qt::FindChildrenRecursively);
-    const QMap<QString, QLineEdit *> fields = {
-        {"MaxEdit", dialog.MaxEdit}, {"MinEdit", dialog.MinEdit}, {"IncEdit", dialog.IncEdit},
-        {"UpLimitEdit", dialog.UpLimitEdit}, {"LowLimitEdit", dialog.LowLimitEdit}, {"LimitEdit", dialog.LimitEdit},
-        {"IntervalEdit", dialog.IntervalEdit}, {"LineIntervalEdit", dialog.LineIntervalEdit},
-    };
-    edit = fields.value(field);
+    QLineEdit *edit = dialog.findChild<QLineEdit *>(field);
     QVERIFY(edit);
     typeAndLeave(edit, typed);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList{message});
     QCOMPARE(edit->text(), restored);
     // And the instrument gets the old value, with the dialog still open until OK.
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.StoreIndicator(instrument.get());
     QCOMPARE(bytesOf(*instrument), before);
@@ -445,16 +471,16 @@ void TestIndicatorEditForm::okAfterARefusedNumberKeepsTheDialogOpen()
     dialog.LoadIndicator(&bar);
     open(dialog);
     dialog.setCurrentPage(Page::AxisPage);
-    QTest::mouseClick(dialog.MaxEdit, Qt::LeftButton);
-    QTest::keyClick(dialog.MaxEdit, Qt::Key_End);
-    QTest::keyClicks(dialog.MaxEdit, QStringLiteral("q"));
+    QTest::mouseClick(FindControl<QLineEdit>(dialog, "MaxEdit"), Qt::LeftButton);
+    QTest::keyClick(FindControl<QLineEdit>(dialog, "MaxEdit"), Qt::Key_End);
+    QTest::keyClicks(FindControl<QLineEdit>(dialog, "MaxEdit"), QStringLiteral("q"));
     // The press on OK takes the focus from the field: its text is refused
     // and the dialog stays; the next OK closes it.
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")), QStringList{QStringLiteral("Incorrect Simbols")});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.MaxEdit->text(), QStringLiteral("1"));
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QCOMPARE(FindControl<QLineEdit>(dialog, "MaxEdit")->text(), QStringLiteral("1"));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
@@ -466,11 +492,11 @@ void TestIndicatorEditForm::typedValueCountsWhenOkIsPressed()
     dialog.LoadIndicator(&bar);
     open(dialog);
     dialog.setCurrentPage(Page::AxisPage);
-    QTest::mouseClick(dialog.MaxEdit, Qt::LeftButton);
-    QTest::keyClick(dialog.MaxEdit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(dialog.MaxEdit, QStringLiteral("7"));
+    QTest::mouseClick(FindControl<QLineEdit>(dialog, "MaxEdit"), Qt::LeftButton);
+    QTest::keyClick(FindControl<QLineEdit>(dialog, "MaxEdit"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(FindControl<QLineEdit>(dialog, "MaxEdit"), QStringLiteral("7"));
     // Enter presses the default button without leaving the field.
-    QTest::keyClick(dialog.MaxEdit, Qt::Key_Return);
+    QTest::keyClick(FindControl<QLineEdit>(dialog, "MaxEdit"), Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     dialog.StoreIndicator(&bar);
     QCOMPARE(bar.Max(), 7.0);
@@ -500,11 +526,11 @@ void TestIndicatorEditForm::cancelEscAndCloseBoxChangeNothing()
         auto &dialog = static_cast<TIndicatorEditForm &>(shown);
         open(dialog);
         dialog.setCurrentPage(Page::AxisPage);
-        typeAndLeave(dialog.MaxEdit, QStringLiteral("50"));
-        clickItem(dialog.FontOutItems, 1);
-        tick(dialog.ShowAxisCheckBox);
+        typeAndLeave(FindControl<QLineEdit>(dialog, "MaxEdit"), QStringLiteral("50"));
+        clickItem(ItemsOf(dialog, "FontOutRG"), 1);
+        tick(FindControl<QCheckBox>(dialog, "ShowAxisCheckBox"));
         if (how == QLatin1String("cancel"))
-            QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
         else if (how == QLatin1String("esc"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else
@@ -527,17 +553,17 @@ void TestIndicatorEditForm::headerSideRightRoundTrips()
         TIndicatorEditForm dialog;
         dialog.LoadIndicator(&label);
         open(dialog);
-        QCOMPARE(dialog.HeaderPlaceItems->button(2)->text(), QStringLiteral("  Справа"));
-        clickItem(dialog.HeaderPlaceItems, 2);
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        QCOMPARE(ItemsOf(dialog, "HeaderPlace")->button(2)->text(), QStringLiteral("  Справа"));
+        clickItem(ItemsOf(dialog, "HeaderPlace"), 2);
+        QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
         dialog.StoreIndicator(&label);
     }
     QCOMPARE(label.PlaceHeader(), B::phRight);
     TIndicatorEditForm again;
     again.LoadIndicator(&label);
     open(again);
-    QCOMPARE(again.HeaderPlaceItems->checkedId(), 2);
-    QVERIFY(again.HeaderPlaceItems->button(2)->isChecked());
+    QCOMPARE(ItemsOf(again, "HeaderPlace")->checkedId(), 2);
+    QVERIFY(ItemsOf(again, "HeaderPlace")->button(2)->isChecked());
 }
 
 void TestIndicatorEditForm::headerCheckBoxEmptiesTheHeader()
@@ -547,16 +573,16 @@ void TestIndicatorEditForm::headerCheckBoxEmptiesTheHeader()
     TIndicatorEditForm dialog;
     dialog.LoadIndicator(&led);
     open(dialog);
-    tick(dialog.HeaderChekBox);
-    QCOMPARE(dialog.HeaderEdit->text(), QString());
+    tick(FindControl<QCheckBox>(dialog, "HeaderChekBox"));
+    QCOMPARE(FindControl<QLineEdit>(dialog, "HeaderEdit")->text(), QString());
     // Unchecking brings nothing back; typing a header unchecks the box.
-    tick(dialog.HeaderChekBox);
-    QCOMPARE(dialog.HeaderEdit->text(), QString());
-    QTest::keyClicks(dialog.HeaderEdit, QStringLiteral("Pump"));
-    QVERIFY(!dialog.HeaderChekBox->isChecked());
+    tick(FindControl<QCheckBox>(dialog, "HeaderChekBox"));
+    QCOMPARE(FindControl<QLineEdit>(dialog, "HeaderEdit")->text(), QString());
+    QTest::keyClicks(FindControl<QLineEdit>(dialog, "HeaderEdit"), QStringLiteral("Pump"));
+    QVERIFY(!FindControl<QCheckBox>(dialog, "HeaderChekBox")->isChecked());
     QCOMPARE(dialog.Working().Header, QStringLiteral("Pump"));
-    tick(dialog.HeaderChekBox);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    tick(FindControl<QCheckBox>(dialog, "HeaderChekBox"));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&led);
     QCOMPARE(led.Header(), QString());
 }
@@ -569,25 +595,25 @@ void TestIndicatorEditForm::noScaleCheckBoxSetsGraduationsToZeroBothWays()
     dialog.LoadIndicator(&bar);
     open(dialog);
     dialog.setCurrentPage(Page::AxisPage);
-    QVERIFY(!dialog.ShowAxisCheckBox->isChecked());
-    tick(dialog.ShowAxisCheckBox);
-    QVERIFY(dialog.ShowAxisCheckBox->isChecked());
-    QCOMPARE(dialog.GradEdit->value(), 0);
+    QVERIFY(!FindControl<QCheckBox>(dialog, "ShowAxisCheckBox")->isChecked());
+    tick(FindControl<QCheckBox>(dialog, "ShowAxisCheckBox"));
+    QVERIFY(FindControl<QCheckBox>(dialog, "ShowAxisCheckBox")->isChecked());
+    QCOMPARE(FindControl<QSpinBox>(dialog, "GradEdit")->value(), 0);
     QCOMPARE(dialog.Working().Graduations, 0);
 
-    typeAndLeave(dialog.GradEdit, QStringLiteral("8"));
+    typeAndLeave(FindControl<QSpinBox>(dialog, "GradEdit"), QStringLiteral("8"));
     QCOMPARE(dialog.Working().Graduations, 8);
-    tick(dialog.ShowAxisCheckBox);
-    QVERIFY(!dialog.ShowAxisCheckBox->isChecked());
-    QCOMPARE(dialog.GradEdit->value(), 0);
+    tick(FindControl<QCheckBox>(dialog, "ShowAxisCheckBox"));
+    QVERIFY(!FindControl<QCheckBox>(dialog, "ShowAxisCheckBox")->isChecked());
+    QCOMPARE(FindControl<QSpinBox>(dialog, "GradEdit")->value(), 0);
     QCOMPARE(dialog.Working().Graduations, 0);
 
     // A filling of the controls (after a dialog of its own) is no click.
-    typeAndLeave(dialog.GradEdit, QStringLiteral("3"));
-    QTest::mouseClick(dialog.AxisFontSBtn, Qt::LeftButton);
+    typeAndLeave(FindControl<QSpinBox>(dialog, "GradEdit"), QStringLiteral("3"));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "AxisFontSBtn"), Qt::LeftButton);
     QCOMPARE(dialog.Working().Graduations, 3);
-    QCOMPARE(dialog.GradEdit->value(), 3);
-    QVERIFY(!dialog.ShowAxisCheckBox->isChecked());
+    QCOMPARE(FindControl<QSpinBox>(dialog, "GradEdit")->value(), 3);
+    QVERIFY(!FindControl<QCheckBox>(dialog, "ShowAxisCheckBox")->isChecked());
 }
 
 void TestIndicatorEditForm::styleChangesTheAxisPositionCaptions()
@@ -597,13 +623,13 @@ void TestIndicatorEditForm::styleChangesTheAxisPositionCaptions()
     dialog.LoadIndicator(&bar);
     open(dialog);
     dialog.setCurrentPage(Page::ViewPage);
-    QCOMPARE(dialog.AxisPositionItems->button(0)->text(), QStringLiteral("Снизу"));
-    clickItem(dialog.IStyleItems, 1);
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->button(0)->text(), QStringLiteral("Снизу"));
+    clickItem(ItemsOf(dialog, "IStyle"), 1);
     QCOMPARE(dialog.Working().Style, B::isVertical);
-    QCOMPARE(dialog.AxisPositionItems->button(0)->text(), QStringLiteral("Справа"));
-    QCOMPARE(dialog.AxisPositionItems->button(1)->text(), QStringLiteral("Слева"));
-    clickItem(dialog.IStyleItems, 0);
-    QCOMPARE(dialog.AxisPositionItems->button(1)->text(), QStringLiteral("Сверху"));
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->button(0)->text(), QStringLiteral("Справа"));
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->button(1)->text(), QStringLiteral("Слева"));
+    clickItem(ItemsOf(dialog, "IStyle"), 0);
+    QCOMPARE(ItemsOf(dialog, "AxisPositionRG")->button(1)->text(), QStringLiteral("Сверху"));
 }
 
 void TestIndicatorEditForm::framesCheckBoxes()
@@ -616,15 +642,15 @@ void TestIndicatorEditForm::framesCheckBoxes()
     open(dialog);
     dialog.setCurrentPage(Page::ViewPage);
     // Kinds the boxes cannot show stay as they are until a box is clicked.
-    QVERIFY(!dialog.OutBevelCheckBox->isChecked());
-    QVERIFY(!dialog.InnerCheckBox->isChecked());
-    tick(dialog.InnerCheckBox);
+    QVERIFY(!FindControl<QCheckBox>(dialog, "OutBevelCheckBox")->isChecked());
+    QVERIFY(!FindControl<QCheckBox>(dialog, "InnerCheckBox")->isChecked());
+    tick(FindControl<QCheckBox>(dialog, "InnerCheckBox"));
     QCOMPARE(dialog.Working().InnerBevel, B::bvLowered);
     QCOMPARE(dialog.Working().OuterBevel, B::bvSpace);
-    tick(dialog.OutBevelCheckBox);
+    tick(FindControl<QCheckBox>(dialog, "OutBevelCheckBox"));
     QCOMPARE(dialog.Working().OuterBevel, B::bvRaised);
-    tick(dialog.OutBevelCheckBox);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    tick(FindControl<QCheckBox>(dialog, "OutBevelCheckBox"));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&meter);
     QCOMPARE(meter.BevelOuter(), B::bvNone);
     QCOMPARE(meter.BevelInner(), B::bvLowered);
@@ -638,24 +664,24 @@ void TestIndicatorEditForm::coloursAndLimitShapes()
     open(dialog);
     dialog.setCurrentPage(Page::ViewPage);
     m_dialogs->ColorAnswers = {clNavy, clLime, std::nullopt, clTeal, clOlive};
-    QTest::mouseClick(dialog.ColorSBtn, Qt::LeftButton);
-    QTest::mouseClick(dialog.IndicatorSBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "ColorSBtn"), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "IndicatorSBtn"), Qt::LeftButton);
     dialog.setCurrentPage(Page::LimitPage);
     // Cancelled: nothing changes.
-    QTest::mouseClick(dialog.UpColorBitBtn, Qt::LeftButton);
-    QCOMPARE(dialog.UpShape->BrushColor(), clRed);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "UpColorBitBtn"), Qt::LeftButton);
+    QCOMPARE(FindControl<TColorShape>(dialog, "UpShape")->BrushColor(), clRed);
     // A press on the square is the button's click.
-    QTest::mouseClick(dialog.UpShape, Qt::LeftButton);
-    QCOMPARE(dialog.UpShape->BrushColor(), clTeal);
-    QTest::mouseClick(dialog.LowColorBitBtn, Qt::LeftButton);
-    QCOMPARE(dialog.LowShape->BrushColor(), clOlive);
+    QTest::mouseClick(FindControl<TColorShape>(dialog, "UpShape"), Qt::LeftButton);
+    QCOMPARE(FindControl<TColorShape>(dialog, "UpShape")->BrushColor(), clTeal);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "LowColorBitBtn"), Qt::LeftButton);
+    QCOMPARE(FindControl<TColorShape>(dialog, "LowShape")->BrushColor(), clOlive);
     // Each colour dialog opens on the colour it edits.
     QCOMPARE(m_dialogs->texts(QStringLiteral("color")),
              (QStringList{QString::number(quint32(clBtnFace), 16), QString::number(quint32(clRed), 16),
                           QString::number(quint32(clRed), 16), QString::number(quint32(clRed), 16),
                           QString::number(quint32(clAqua), 16)}));
     QCOMPARE(bar.Color(), clBtnFace);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&bar);
     QCOMPARE(bar.Color(), clNavy);
     QCOMPARE(bar.BarColor(), clLime);
@@ -676,15 +702,15 @@ void TestIndicatorEditForm::fontsAreCopiedIntoTheInstrument()
         return true;
     };
     dialog.setCurrentPage(Page::ViewPage);
-    QTest::mouseClick(dialog.LabelFontSBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "LabelFontSBtn"), Qt::LeftButton);
     m_dialogs->FontHandler = [](TFont &font) {
         font.setHeight(-30);
         return false;
     };
     dialog.setCurrentPage(Page::HeaderPage);
-    QTest::mouseClick(dialog.HeadFontBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "HeadFontBtn"), Qt::LeftButton);
     QCOMPARE(label.LabelFont()->Height(), TFont::DefaultHeight);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&label);
     QCOMPARE(label.LabelFont(), own);
     QCOMPARE(label.LabelFont()->Height(), -20);
@@ -708,18 +734,18 @@ void TestIndicatorEditForm::soundFileDialog()
     open(dialog);
     dialog.setCurrentPage(Page::SoundPage);
     m_dialogs->FileAnswers = {chosen};
-    QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "SpeedButton1"), Qt::LeftButton);
     QCOMPARE(m_dialogs->FileDialogs.size(), 1);
     const TFileDialogOptions &asked = m_dialogs->FileDialogs.first();
     QCOMPARE(asked.Filter, QStringLiteral("Звуковой файл widows|*.wav|Видео файл|*.avi|Все файлы|*.*"));
     QCOMPARE(asked.DefaultExt, QStringLiteral("wav"));
     QCOMPARE(asked.InitialDir, first);
     // Cancelled: the chosen one stays.
-    QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "SpeedButton1"), Qt::LeftButton);
     QCOMPARE(dialog.Working().SoundFile, chosen);
-    clickItem(dialog.LimitTypeItems, 2);
-    typeAndLeave(dialog.LimitEdit, QStringLiteral("3"));
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    clickItem(ItemsOf(dialog, "LimitTypeRG"), 2);
+    typeAndLeave(FindControl<QLineEdit>(dialog, "LimitEdit"), QStringLiteral("3"));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&alarm);
     QCOMPARE(alarm.SoundFile(), chosen);
     QCOMPARE(alarm.LimitType(), B::ltMoreAndExact);
@@ -741,10 +767,10 @@ void TestIndicatorEditForm::pictureFromAFileBecomesAnOpaqueBitmap()
     open(dialog);
     dialog.setCurrentPage(Page::PicturePage);
     m_dialogs->FileAnswers = {path};
-    QTest::mouseClick(dialog.OpenImageBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OpenImageBtn"), Qt::LeftButton);
     QVERIFY(m_dialogs->FileDialogs.first().Filter.contains(QStringLiteral("*.png")));
-    QCOMPARE(dialog.OpenImage->pixmap().size(), QSize(6, 2));
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QCOMPARE(FindControl<QLabel>(dialog, "OpenImage")->pixmap().size(), QSize(6, 2));
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&key);
     const QImage stored = key.Picture();
     QVERIFY(!stored.hasAlphaChannel());
@@ -771,9 +797,9 @@ void TestIndicatorEditForm::unreadablePictureKeepsTheOldOne()
     dialog.LoadIndicator(&led);
     open(dialog);
     m_dialogs->FileAnswers = {path};
-    QTest::mouseClick(dialog.OpenImageBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OpenImageBtn"), Qt::LeftButton);
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 1);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&led);
     QCOMPARE(led.Picture(), old);
 }
@@ -805,7 +831,7 @@ void TestIndicatorEditForm::helpShowsTheTopicOfTheActivePage()
     open(dialog);
     dialog.setCurrentPage(page);
     QCOMPARE(dialog.CurrentPage(), page);
-    QTest::mouseClick(dialog.HelpBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "HelpBtn"), Qt::LeftButton);
     auto *viewer = dialog.findChild<THelpViewer *>();
     QVERIFY(viewer);
     QCOMPARE(viewer->source(), THelpViewer::TopicUrl(topic));
@@ -827,13 +853,13 @@ void TestIndicatorEditForm::lineNamesFollowTheLineNumbers()
     TIndicatorEditForm dialog(nullptr, m_project);
     dialog.LoadIndicator(&recorder);
     // Line 2 has no input: its place stays, so that the next one keeps its number.
-    QCOMPARE(dialog.LineNames,
+    QCOMPARE(dialog.LineNames(),
              (QStringList{QStringLiteral("Input1"), QStringLiteral("Input2"), QString(), QStringLiteral("Input")}));
 
     TIndicatorGraph unlinked;
     TIndicatorEditForm other(nullptr, m_project);
     other.LoadIndicator(&unlinked);
-    QCOMPARE(other.LineNames, QStringList{QString()});
+    QCOMPARE(other.LineNames(), QStringList{QString()});
 }
 
 void TestIndicatorEditForm::recorderLinesAndIntervalsAreStored()
@@ -851,13 +877,13 @@ void TestIndicatorEditForm::recorderLinesAndIntervalsAreStored()
     QCOMPARE(dialog.Working().Lines[1].Color, quint32(clGreen));
     open(dialog);
     dialog.setCurrentPage(Page::GraphPage);
-    typeAndLeave(dialog.IntervalEdit, QStringLiteral("15"));
-    typeAndLeave(dialog.LineIntervalEdit, QStringLiteral("3"));
-    tick(dialog.CheckBox1);
+    typeAndLeave(FindControl<QLineEdit>(dialog, "IntervalEdit"), QStringLiteral("15"));
+    typeAndLeave(FindControl<QLineEdit>(dialog, "LineIntervalEdit"), QStringLiteral("3"));
+    tick(FindControl<QCheckBox>(dialog, "CheckBox1"));
     m_dialogs->ColorAnswers = {clMaroon, clSilver};
-    QTest::mouseClick(dialog.FonColorSBtn, Qt::LeftButton);
-    QTest::mouseClick(dialog.GridColorBtn, Qt::LeftButton);
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "FonColorSBtn"), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "GridColorBtn"), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&recorder);
     QCOMPARE(recorder.TimeInterval(), 15);
     QCOMPARE(recorder.LineInterval(), 3);
@@ -922,7 +948,7 @@ void TestIndicatorEditForm::linesDialogGetsTheRecorderLinesAndGivesThemBack()
         lines->GridColorValue = clTeal;
         return int(ok ? QDialog::Accepted : QDialog::Rejected);
     };
-    QTest::mouseClick(dialog.EditLinesBitBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "EditLinesBitBtn"), Qt::LeftButton);
 
     // Four entries: the recorder's own line, then its three lines.
     QCOMPARE(handed.size(), 4);
@@ -939,7 +965,7 @@ void TestIndicatorEditForm::linesDialogGetsTheRecorderLinesAndGivesThemBack()
     QCOMPARE(grid, clGray);
     QCOMPARE(names, (QStringList{QStringLiteral("Input"), QString(), QString(), QString()}));
 
-    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     dialog.StoreIndicator(&recorder);
     QCOMPARE(recorder.SeriesCount(), 3);
     QCOMPARE(recorder.LineColor(), ok ? clFuchsia : clLime);

@@ -52,9 +52,10 @@ void typeInto(QLineEdit *edit, const QString &text)
 // A click on the page's tab.
 void showPage(TIndicatorEditForm &dialog, int page)
 {
-    QTabBar *tabs = dialog.PageControl->tabBar();
+    const QTabWidget *pageControl = FindControl<QTabWidget>(dialog, "PageControl");
+    QTabBar *tabs = pageControl->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
-                      tabs->tabRect(dialog.PageControl->indexOf(dialog.Sheets[page])).center());
+                      tabs->tabRect(pageControl->indexOf(dialog.Sheet(page))).center());
 }
 
 void clickOk(QDialog &dialog)
@@ -293,12 +294,12 @@ void TestDesktopDialogs::answerColour(const QString &html, TColourAnswer &seen)
 void TestDesktopDialogs::giveHeader(TCRForm *room, TBaseIndicator *instrument, const QString &header)
 {
     whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
-        typeInto(dialog.HeaderEdit, header);
+        typeInto(FindControl<QLineEdit>(dialog, "HeaderEdit"), header);
         if (dialog.PageShown(TIndicatorEditForm::AxisPage)) {
             showPage(dialog, TIndicatorEditForm::AxisPage);
-            typeInto(dialog.GradEdit->findChild<QLineEdit *>(), QStringLiteral("4"));
+            typeInto(FindControl<QSpinBox>(dialog, "GradEdit")->findChild<QLineEdit *>(), QStringLiteral("4"));
         }
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     });
     openProperties(room, instrument);
     QCOMPARE(instrument->Header(), header);
@@ -413,11 +414,6 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
         propertiesShown = true;
         propertiesAt = dialog.frameGeometry();
         showPage(dialog, page);
-        const QMap<QString, QPushButton *> buttons = {
-            {QStringLiteral("HeadFontBtn"), dialog.HeadFontBtn},
-            {QStringLiteral("AxisFontSBtn"), dialog.AxisFontSBtn},
-            {QStringLiteral("LabelFontSBtn"), dialog.LabelFontSBtn},
-        };
         whenShown<QFontDialog>([&](QFontDialog &fonts) {
             fontShown = true;
             opened = fonts.currentFont();
@@ -441,8 +437,8 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
             }
             clickOk(fonts);
         });
-        QTest::mouseClick(buttons.value(button), Qt::LeftButton);
-        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(dialog, qPrintable(button)), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
     });
     openProperties(room, instrument);
     QVERIFY(propertiesShown);
@@ -558,17 +554,6 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog()
         whenShown<TIndicatorEditForm>([&](TIndicatorEditForm &dialog) {
             propertiesShown = true;
             showPage(dialog, page);
-            const QMap<QString, QWidget *> controls = {
-                {QStringLiteral("ColorSBtn"), dialog.ColorSBtn},
-                {QStringLiteral("IndicatorSBtn"), dialog.IndicatorSBtn},
-                {QStringLiteral("UpColorBitBtn"), dialog.UpColorBitBtn},
-                {QStringLiteral("UpShape"), dialog.UpShape},
-                {QStringLiteral("LowColorBitBtn"), dialog.LowColorBitBtn},
-                {QStringLiteral("LowShape"), dialog.LowShape},
-                {QStringLiteral("FonColorSBtn"), dialog.FonColorSBtn},
-                {QStringLiteral("GridColorBtn"), dialog.GridColorBtn},
-                {QStringLiteral("EditLinesBitBtn"), dialog.EditLinesBitBtn},
-            };
             if (!linesButton.isEmpty()) {
                 whenShown<TLinesEditForm>([&](TLinesEditForm &lines) {
                     const QMap<QString, QPushButton *> linesButtons = {
@@ -585,8 +570,8 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog()
                     QTest::mouseClick(lines.BitBtn5, Qt::LeftButton);
                 });
             }
-            QTest::mouseClick(controls.value(button), Qt::LeftButton);
-            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(FindControl<QWidget>(dialog, qPrintable(button)), Qt::LeftButton);
+            QTest::mouseClick(FindControl<QPushButton>(dialog, "OKBtn"), Qt::LeftButton);
         });
         openProperties(room, instrument);
         QVERIFY(propertiesShown);
