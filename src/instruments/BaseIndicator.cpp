@@ -285,6 +285,12 @@ void TBaseIndicator::setMode(TControlMode mode)
     }
 }
 
+void TBaseIndicator::setInputSlot(int entry, double *slot)
+{
+    if (entry == 0)
+        m_valueSlot = slot;
+}
+
 void TBaseIndicator::SyncValue()
 {
     if (!m_valueSlot)

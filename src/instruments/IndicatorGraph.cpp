@@ -165,6 +165,24 @@ void TIndicatorGraph::setLineSlot(int entry, double *slot)
         m_linesList[entry] = slot;
 }
 
+int TIndicatorGraph::InputSlotCount() const
+{
+    return std::max(1, int(m_linesList.size()));
+}
+
+double *TIndicatorGraph::InputSlot(int entry) const
+{
+    return entry == 0 ? ValueSlot() : m_linesList.value(entry);
+}
+
+void TIndicatorGraph::setInputSlot(int entry, double *slot)
+{
+    if (entry == 0)
+        setValueSlot(slot);
+    else
+        setLineSlot(entry, slot);
+}
+
 QByteArray TIndicatorGraph::Series() const
 {
     QByteArray bytes(4 + SeriesCount() * int(sizeof(TLineRecord)), '\0');

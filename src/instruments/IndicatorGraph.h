@@ -120,6 +120,9 @@ public:
     // Entry 0 stays empty; entry k is the value slot feeding line k - 1.
     const QVector<double *> &LinesList() const { return m_linesList; }
     void setLineSlot(int entry, double *slot);
+    int InputSlotCount() const override;
+    double *InputSlot(int entry) const override;
+    void setInputSlot(int entry, double *slot) override;
     QByteArray Series() const;
     void setSeries(const QByteArray &bytes);
 

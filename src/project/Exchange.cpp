@@ -4,9 +4,6 @@
 
 #include "ExchangeFiles.h"
 #include "Project.h"
-#include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorGraph.h"
-#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
 #include <QCoreApplication>
@@ -136,22 +133,6 @@ void DosLoop(TExchange &main, TProject &project, THandles TExchange::*handles,
     }
 }
 
-// Every instrument of every open room whose mode is `mode`.
-template<typename Visit>
-void ForEachInstrument(const TProject &main, TBaseIndicator::TControlMode mode, Visit visit)
-{
-    for (qsizetype r = 0; r < main.Rooms.size(); ++r) {
-        TCRForm *room = main.Rooms[r].data();
-        if (!room)
-            continue;
-        for (int i = 0; i < room->InstrumentCount(); ++i) {
-            TBaseIndicator *instrument = room->Instrument(i);
-            if (instrument && instrument->Mode() == mode)
-                visit(*instrument);
-        }
-    }
-}
-
 // Clears ExchangeBusy however a tick ends, unless the exchange went with it.
 class TBusyTick
 {
@@ -208,7 +189,7 @@ bool TExchange::StartExchange()
     // An interval of 0 means no exchange ticks at all, not a tick at every pass of the event loop.
     if (ExchangeTimer->interval() > 0)
         ExchangeTimer->start();
-    ForEachInstrument(m_project, TBaseIndicator::Control, [](TBaseIndicator &control) { control.SyncValue(); });
+    ForEachSlotUser(true, [](TSlotUser &control) { control.SyncValue(); });
 
     const QPointer<TExchange> self(this);
     if (DosMode)
@@ -219,9 +200,6 @@ bool TExchange::StartExchange()
     if (!self || !IsRunning())
         return false;
 
-    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r)
-        if (TCRForm *room = m_project.Rooms[r].data(); room && !room->Controlling)
-            room->Control1Click();
     ExchangeRunning = true;
     emit started();
     return true;
@@ -252,12 +230,6 @@ void TExchange::StopExchange()
         FileVarFree();
     else
         FileStreamsFree();
-    // Recorders start their time axis (and their log or replay) anew.
-    for (const QPointer<TCRForm> &room : m_project.Rooms)
-        if (room)
-            for (int i = 0; i < room->InstrumentCount(); ++i)
-                if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
-                    recorder->ResetTime();
     // A demand still waiting gets its display timer event all the same.
     if (m_displayDemand) {
         m_timerForDemand = true;
@@ -340,38 +312,30 @@ void TExchange::FileVarFree()
 void TExchange::ArrangeInputSlots()
 {
     const std::optional<ExchangeFiles::TSlotMoves> moves = m_project.InValues.Arrange(InFiles);
-    if (!moves)
+    if (!moves || !m_slotUsers)
         return;
-    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
-        TCRForm *room = m_project.Rooms[r].data();
-        for (int i = 0; room && i < room->InstrumentCount(); ++i) {
-            TBaseIndicator *instrument = room->Instrument(i);
-            if (instrument && instrument->ValueSlot())
-                instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
-            // A recorder's extra lines read input slots of their own.
-            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument))
-                for (int entry = 1; entry < recorder->LinesList().size(); ++entry)
-                    if (double *slot = recorder->LinesList().at(entry))
-                        recorder->setLineSlot(entry, moves->Relinked(slot));
-        }
-    }
+    m_slotUsers([&](TSlotUser &user) {
+        for (int entry = 0; entry < user.SlotCount(); ++entry)
+            if (double *slot = user.Slot(entry))
+                user.setSlot(entry, moves->Relinked(slot));
+    });
 }
 
 void TExchange::ArrangeOutputSlots()
 {
     if (m_project.OutValues.ArrangedFor(OutFiles))
         return;
-    std::vector<TBaseIndicator *> controls;
     std::vector<const double *> held;
-    ForEachInstrument(m_project, TBaseIndicator::Control, [&](TBaseIndicator &control) {
-        if (control.ValueSlot()) {
-            controls.push_back(&control);
-            held.push_back(control.ValueSlot());
-        }
+    ForEachSlotUser(true, [&](TSlotUser &control) {
+        if (control.Slot(0))
+            held.push_back(control.Slot(0));
     });
     const ExchangeFiles::TSlotMoves moves = m_project.OutValues.Arrange(OutFiles, std::move(held));
-    for (TBaseIndicator *control : controls)
-        control->setValueSlot(moves.Relinked(control->ValueSlot()));
+    // Nothing ran in between: the walk meets the same controls in the same order.
+    ForEachSlotUser(true, [&](TSlotUser &control) {
+        if (double *slot = control.Slot(0))
+            control.setSlot(0, moves.Relinked(slot));
+    });
 }
 
 void TExchange::UpdateInFiles()
@@ -466,15 +430,30 @@ void TExchange::DisplayTimerTimer()
         work();
         return;
     }
-    ForEachInstrument(m_project, TBaseIndicator::Indicator, [](TBaseIndicator &display) { display.SyncValue(); });
+    ForEachSlotUser(false, [](TSlotUser &display) { display.SyncValue(); });
 }
 
-void TExchange::UpdateOutFile(TBaseIndicator *sender)
+void TExchange::UpdateOutFile(TSlotUser &sender)
 {
-    if (!sender || !IsRunning())
+    if (!IsRunning())
         return;
-    sender->SyncValue();
+    sender.SyncValue();
     OutputsChanged = true;
+}
+
+void TExchange::setSlotUsers(TSlotUserWalk walk)
+{
+    m_slotUsers = std::move(walk);
+}
+
+void TExchange::ForEachSlotUser(bool controls, const TSlotUserVisit &visit) const
+{
+    if (!m_slotUsers)
+        return;
+    m_slotUsers([&](TSlotUser &user) {
+        if (user.IsControl() == controls)
+            visit(user);
+    });
 }
 
 // ---------------------------------------------------------------------------

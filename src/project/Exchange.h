@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExchangeFiles.h"
+#include "SlotUser.h"
 #include "Types.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 
 class QFile;
 class QTimer;
-class TBaseIndicator;
 class TProject;
 
 // The exchange with the simulation program: every exchange tick reads the
@@ -58,8 +58,7 @@ public:
     QTimer *DisplayTimer = nullptr;
     QTimer *ExchangeTimer = nullptr;
 
-    // Opens the files, starts both timers, brings every room to control mode
-    // and writes the outputs once. False when a file cannot be opened (or
+    // Opens the files, starts both timers and writes the outputs once. False when a file cannot be opened (or
     // "Dos Mode" events stopped it again): nothing runs then.
     bool StartExchange();
     void StopExchange();
@@ -114,7 +113,10 @@ public:
     void ExchangeTimerTimer();
     void DisplayTimerTimer();
     // A control instrument reports a new value: it goes out at the next tick.
-    void UpdateOutFile(TBaseIndicator *sender);
+    void UpdateOutFile(TSlotUser &sender);
+    // The project's instruments as they are at each use: rooms and
+    // instruments come and go while the exchange runs.
+    void setSlotUsers(TSlotUserWalk walk);
 
     // The ExchangeTimer interval; while the exchange runs, 0 stops the
     // exchange ticks and any other value starts them again.
@@ -136,7 +138,11 @@ private:
     // that were replaced and opened again at this tick.
     void WriteOutputStreams(bool all);
 
+    // The controls (`controls` true) or the displays.
+    void ForEachSlotUser(bool controls, const TSlotUserVisit &visit) const;
+
     TProject &m_project;
+    TSlotUserWalk m_slotUsers;
     TOpenFailure m_openFailure;
     std::function<void()> m_displayDemand;
     // The display timer runs for the demand alone, the exchange stopped.

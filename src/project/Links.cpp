@@ -396,3 +396,56 @@ void TProject::FreeIndicator(QStandardItem *variable, int kind)
             instrument->setValueSlot(nullptr);
     }
 }
+
+// ---------------------------------------------------------------------------
+// The instruments as the exchange sees them
+
+namespace {
+
+class TInstrumentSlotUser final : public TSlotUser
+{
+public:
+    explicit TInstrumentSlotUser(TBaseIndicator &instrument)
+        : m_instrument(instrument)
+    {
+    }
+    bool IsControl() const override { return m_instrument.Mode() == TBaseIndicator::Control; }
+    int SlotCount() const override { return m_instrument.InputSlotCount(); }
+    double *Slot(int entry) const override { return m_instrument.InputSlot(entry); }
+    void setSlot(int entry, double *slot) override { m_instrument.setInputSlot(entry, slot); }
+    void SyncValue() override { m_instrument.SyncValue(); }
+
+private:
+    TBaseIndicator &m_instrument;
+};
+
+} // namespace
+
+void TProject::ForEachSlotUser(const TSlotUserVisit &visit) const
+{
+    for (qsizetype r = 0; r < Rooms.size(); ++r) {
+        TCRForm *room = Rooms[r].data();
+        for (int i = 0; room && i < room->InstrumentCount(); ++i)
+            if (TBaseIndicator *instrument = room->Instrument(i)) {
+                TInstrumentSlotUser user(*instrument);
+                visit(user);
+            }
+    }
+}
+
+void TProject::ControlChanged(TBaseIndicator *control)
+{
+    if (!control)
+        return;
+    TInstrumentSlotUser user(*control);
+    m_exchange->UpdateOutFile(user);
+}
+
+void TProject::exchangeStopped()
+{
+    for (const QPointer<TCRForm> &room : Rooms)
+        if (room)
+            for (int i = 0; i < room->InstrumentCount(); ++i)
+                if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
+                    recorder->ResetTime();
+}

@@ -45,6 +45,9 @@ TProject::TProject(QObject *parent)
     , m_outputs(new QStandardItemModel(this))
 {
     m_exchange = new TExchange(*this);
+    m_exchange->setSlotUsers([this](const TSlotUserVisit &visit) { ForEachSlotUser(visit); });
+    connect(m_exchange, &TExchange::started, this, &TProject::switchRoomsToControl);
+    connect(m_exchange, &TExchange::stopped, this, &TProject::exchangeStopped);
     ProgramDir = HomeFolder();
     // The instrument classes that project files, panel files and the clipboard may name.
     RegisterInstrumentClasses(m_classes);
@@ -185,7 +188,7 @@ void TProject::instrumentAdded(TCRForm *room, TBaseIndicator *instrument)
     // The new instrument belongs to its own room whichever room was activated last.
     CurrentRoom = RoomNumber(room);
     if (instrument->Mode() == TBaseIndicator::Control)
-        connect(instrument, &TBaseIndicator::Changed, m_exchange, &TExchange::UpdateOutFile, Qt::UniqueConnection);
+        connect(instrument, &TBaseIndicator::Changed, this, &TProject::ControlChanged, Qt::UniqueConnection);
     AddControl(0, QString::fromLatin1(instrument->metaObject()->className()));
 }
 

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (exchange.StartExchange()) {
         if (c.ControlChanges && control)
-            exchange.UpdateOutFile(control);
+            project.ControlChanged(control);
         // A "Dos Mode" tick lets events run between its attempts; should it
         // keep trying, only the operator would end it: here a timer stops
         // the exchange, once every input file has had its pause after reading.
