@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     TProject &project = main.Project();
     project.AddInput(QStringLiteral("Давление"));
     project.AddInput(QStringLiteral("Уровень"));
-    project.Exchange().InFiles = {{QStringLiteral("/tmp/in.dat"), {0}}};
+    project.Exchange().setInFiles({{QStringLiteral("/tmp/in.dat"), {0}}});
     TTCPChannel &channel = main.Channel();
     for (const char *name : {"Pressure", "Valve", "Pump"})
         channel.ServerVariables.append(TVariableRecord::ForOutput(QString::fromLatin1(name)));

@@ -58,14 +58,6 @@ QStringList NamesOf(const QStandardItemModel *list)
     return names;
 }
 
-QStringList PathsOf(const QList<TFileDescription> &files)
-{
-    QStringList paths;
-    for (const TFileDescription &file : files)
-        paths << file.FilePath;
-    return paths;
-}
-
 } // namespace
 
 TSettingFilesForm::TSettingFilesForm(QWidget *parent)
@@ -643,44 +635,29 @@ void TSettingFilesForm::HelpBitBtnClick()
 void TSettingFilesForm::Run(TProject &project, QWidget *parent)
 {
     TExchange &exchange = project.Exchange();
-    const QList<TFileDescription> givenIn = exchange.InFiles;
-    const QList<TFileDescription> givenOut = exchange.OutFiles;
+    const TExchange::TSettings given = exchange.Settings();
     // The modal loop runs events, and the window that opened the dialog may
     // go with them (and the dialog with it): it lives on the heap.
     const QPointer<TSettingFilesForm> dialog(new TSettingFilesForm(parent));
     dialog->ProgramDir = project.ProgramDir;
-    dialog->FileVarCheckBox->setChecked(exchange.DosMode);
+    dialog->FileVarCheckBox->setChecked(given.DosMode);
     dialog->InputNames = NamesOf(project.Inputs());
     dialog->OutputNames = NamesOf(project.Outputs());
     // Copies: the dialog's edits reach the exchange only after OK.
-    dialog->WorkInFiles = givenIn;
-    dialog->WorkOutFiles = givenOut;
-    dialog->IntervalSpinEdit->setValue(exchange.ExchangeTimer->interval());
+    dialog->WorkInFiles = given.InFiles;
+    dialog->WorkOutFiles = given.OutFiles;
+    dialog->IntervalSpinEdit->setValue(given.Period);
 
     const QPointer<TProject> alive(&project);
     const bool accepted = TDialogs::instance().Exec(*dialog) == QDialog::Accepted;
     // The edits speak of the variables and files the dialog was given. A
     // project opened meanwhile (the automation server does it from a timer)
     // has others, and keeps them.
-    const bool sameProject = alive && exchange.InFiles == givenIn && exchange.OutFiles == givenOut
+    const bool sameProject = alive && exchange.InFiles() == given.InFiles && exchange.OutFiles() == given.OutFiles
                              && dialog && NamesOf(project.Inputs()) == dialog->InputNames
                              && NamesOf(project.Outputs()) == dialog->OutputNames;
-    if (accepted && sameProject) {
-        const bool dosMode = dialog->FileVarCheckBox->isChecked();
-        const bool filesMoved = dosMode != exchange.DosMode || PathsOf(exchange.InFiles) != PathsOf(dialog->WorkInFiles)
-                                || PathsOf(exchange.OutFiles) != PathsOf(dialog->WorkOutFiles);
-        const bool outputsMoved = exchange.OutFiles != dialog->WorkOutFiles;
-        exchange.DosMode = dosMode;
-        exchange.InFiles = dialog->WorkInFiles;
-        exchange.OutFiles = dialog->WorkOutFiles;
-        exchange.setExchangeInterval(dialog->IntervalSpinEdit->value());
-        // A running exchange goes on with the files and the mode as they are
-        // now; output files laid out anew get their values at the next tick,
-        // not only when a control changes next.
-        if (filesMoved)
-            exchange.ReopenFiles();
-        else if (outputsMoved && exchange.IsRunning())
-            exchange.OutputsChanged = true;
-    }
+    if (accepted && sameProject)
+        exchange.Apply({dialog->WorkInFiles, dialog->WorkOutFiles, dialog->FileVarCheckBox->isChecked(),
+                        dialog->IntervalSpinEdit->value()});
     delete dialog.data();
 }

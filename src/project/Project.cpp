@@ -23,7 +23,7 @@ const QString RoomImage = QStringLiteral("project");
 
 // A new instrument starts with a variable of its own, already in the first
 // exchange file of its direction.
-void GiveOwnVariable(TProject &project, int kind, QList<TFileDescription> &files, TBaseIndicator *instrument)
+void GiveOwnVariable(TProject &project, int kind, TBaseIndicator *instrument)
 {
     if (kind == TProject::OutputKind)
         project.AddOutPut();
@@ -32,8 +32,15 @@ void GiveOwnVariable(TProject &project, int kind, QList<TFileDescription> &files
     QStandardItemModel *list = project.Variables(kind);
     QStandardItem *variable = list->item(list->rowCount() - 1);
     project.MakeLink(variable, instrument);
-    if (!files.isEmpty())
-        files.first().Vars.append(Variables::Number(variable));
+    TExchange &exchange = project.Exchange();
+    QList<TFileDescription> files = kind == TProject::OutputKind ? exchange.OutFiles() : exchange.InFiles();
+    if (files.isEmpty())
+        return;
+    files.first().Vars.append(Variables::Number(variable));
+    if (kind == TProject::OutputKind)
+        exchange.setOutFiles(files);
+    else
+        exchange.setInFiles(files);
 }
 
 } // namespace
@@ -203,7 +210,7 @@ void TProject::roomClosing(TCRForm *room)
 {
     RoomClosed = true;
     CurrentRoom = RoomNumber(room);
-    m_exchange->DisplayTimer->stop();
+    m_exchange->StopDisplay();
 }
 
 void TProject::RenameRoom(int number, const QString &caption)
@@ -266,9 +273,9 @@ void TProject::AddControl(int, const QString &className)
     if (!instrument)
         return;
     if (SelectIndicator(className) >= FirstControlImage)
-        GiveOwnVariable(*this, OutputKind, m_exchange->OutFiles, instrument);
+        GiveOwnVariable(*this, OutputKind, instrument);
     else
-        GiveOwnVariable(*this, InputKind, m_exchange->InFiles, instrument);
+        GiveOwnVariable(*this, InputKind, instrument);
 }
 
 void TProject::InsertReadInstrument(TCRForm *room, std::unique_ptr<TBaseIndicator> instrument)

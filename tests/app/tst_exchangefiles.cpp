@@ -168,7 +168,7 @@ void TestExchangeFiles::variablePlacedInANewOutputFileIsWritten()
     });
     // Made empty by the dialog, not yet written.
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), QByteArray());
-    QCOMPARE(m_exchange->OutFiles.size(), 2);
+    QCOMPARE(m_exchange->OutFiles().size(), 2);
 
     QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
@@ -186,7 +186,7 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
     TControlKey *first = placeKey(room, {40, 40});
     TControlKey *second = placeKey(room, {40, 140});
     QVERIFY(first && second);
-    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({0, 1}));
+    QCOMPARE(m_exchange->OutFiles().value(0).Vars, QList<qint32>({0, 1}));
 
     openFromTheMenu([](TSettingFilesForm &dialog) {
         QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
@@ -197,7 +197,7 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
         // Enter takes the default button.
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
-    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({1, 0}));
+    QCOMPARE(m_exchange->OutFiles().value(0).Vars, QList<qint32>({1, 0}));
 
     QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
     clickKey(room, second);
@@ -224,7 +224,7 @@ void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
     QVERIFY(room);
     TControlKey *key = placeKey(room, {40, 40});
     QVERIFY(key);
-    m_exchange->DosMode = dosModeBefore;
+    m_exchange->setDosMode(dosModeBefore);
     QTest::mouseClick(m_main->RunBtn, Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
 
@@ -240,7 +240,7 @@ void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
             QTest::mouseClick(dialog.FileVarCheckBox, Qt::LeftButton);
         QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
     });
-    QCOMPARE(m_exchange->DosMode, dosModeBefore != toggleDosMode);
+    QCOMPARE(m_exchange->DosMode(), dosModeBefore != toggleDosMode);
     QVERIFY(m_exchange->IsRunning());
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({0.0}));

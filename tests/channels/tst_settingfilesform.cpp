@@ -197,8 +197,8 @@ void TestSettingFilesForm::fillProject()
     m_project->AddInput();
     m_project->AddOutPut();
     m_project->AddOutPut();
-    m_exchange->InFiles = {{path("a.dat"), {0}}};
-    m_exchange->OutFiles = {{path("a.dat"), {1, 0}}};
+    m_exchange->setInFiles({{path("a.dat"), {0}}});
+    m_exchange->setOutFiles({{path("a.dat"), {1, 0}}});
     m_exchange->setExchangeInterval(40);
 }
 
@@ -675,10 +675,10 @@ void TestSettingFilesForm::okHandsTheEditsOver()
         QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("250"));
         click(dialog.OkBitBtn);
     });
-    QCOMPARE(m_exchange->InFiles, Files({{path("a.dat"), {0, 1}}}));
-    QCOMPARE(m_exchange->OutFiles, Files({{path("a.dat"), {1, 0}}, {path("b.dat"), {1}}}));
-    QVERIFY(m_exchange->DosMode);
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 250);
+    QCOMPARE(m_exchange->InFiles(), Files({{path("a.dat"), {0, 1}}}));
+    QCOMPARE(m_exchange->OutFiles(), Files({{path("a.dat"), {1, 0}}, {path("b.dat"), {1}}}));
+    QVERIFY(m_exchange->DosMode());
+    QCOMPARE(m_exchange->Settings().Period, 250);
 
     // The dialog goes with its command.
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -690,25 +690,25 @@ void TestSettingFilesForm::periodZeroIsAccepted()
     fillProject();
     write(path("a.dat"), QByteArray(4 + 16, '\0'));
     QVERIFY(m_exchange->StartExchange());
-    QVERIFY(m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
     run([](TSettingFilesForm &dialog) {
         dialog.IntervalSpinEdit->setFocus();
         QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("0"));
         QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_Return);
     });
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 0);
+    QCOMPARE(m_exchange->Settings().Period, 0);
     // No exchange ticks; the display ticks go on.
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
-    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
     m_exchange->StopExchange();
 }
 
 void TestSettingFilesForm::cancelChangesNothingButKeepsTheFileMade()
 {
     fillProject();
-    const Files in = m_exchange->InFiles;
-    const Files out = m_exchange->OutFiles;
+    const Files in = m_exchange->InFiles();
+    const Files out = m_exchange->OutFiles();
     m_dialogs->FileAnswers = {path("made.dat")};
     run([](TSettingFilesForm &dialog) {
         clickRow(dialog.VariableListView, 1);
@@ -723,10 +723,10 @@ void TestSettingFilesForm::cancelChangesNothingButKeepsTheFileMade()
         QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("7"));
         click(dialog.CancelBitBtn);
     });
-    QCOMPARE(m_exchange->InFiles, in);
-    QCOMPARE(m_exchange->OutFiles, out);
-    QVERIFY(!m_exchange->DosMode);
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 40);
+    QCOMPARE(m_exchange->InFiles(), in);
+    QCOMPARE(m_exchange->OutFiles(), out);
+    QVERIFY(!m_exchange->DosMode());
+    QCOMPARE(m_exchange->Settings().Period, 40);
     QCOMPARE(contents(path("made.dat")), QByteArray());
 
     // Escape is a cancel too.
@@ -734,7 +734,7 @@ void TestSettingFilesForm::cancelChangesNothingButKeepsTheFileMade()
         click(dialog.FileVarCheckBox);
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    QVERIFY(!m_exchange->DosMode);
+    QVERIFY(!m_exchange->DosMode());
 }
 
 void TestSettingFilesForm::aProjectOpenedMeanwhileKeepsItsFiles()
@@ -746,9 +746,9 @@ void TestSettingFilesForm::aProjectOpenedMeanwhileKeepsItsFiles()
         m_project->NewProject();
         click(dialog.OkBitBtn);
     });
-    QCOMPARE(m_exchange->InFiles, Files({{m_project->ProgramDir + QStringLiteral("000.dat"), {}}}));
-    QCOMPARE(m_exchange->OutFiles, m_exchange->InFiles);
-    QVERIFY(!m_exchange->DosMode);
+    QCOMPARE(m_exchange->InFiles(), Files({{m_project->ProgramDir + QStringLiteral("000.dat"), {}}}));
+    QCOMPARE(m_exchange->OutFiles(), m_exchange->InFiles());
+    QVERIFY(!m_exchange->DosMode());
 }
 
 QTEST_MAIN(TestSettingFilesForm)

@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         project.AddInput();
     for (int i = 0; i < c.ExtraOutputs; ++i)
         project.AddOutPut();
-    exchange.InFiles = Descriptions(c.InFiles);
-    exchange.OutFiles = Descriptions(c.OutFiles);
-    exchange.DosMode = c.DosMode;
+    exchange.setInFiles(Descriptions(c.InFiles));
+    exchange.setOutFiles(Descriptions(c.OutFiles));
+    exchange.setDosMode(c.DosMode);
     PrepareFile(PathOf(TExchangeCase::InFile), c.InMissing, c.InBytes);
     PrepareFile(PathOf(TExchangeCase::OutFile), c.OutMissing, c.OutBytes);
     QFile::remove(PathOf(TExchangeCase::NoFile));
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             operatorStops.start(20 + 15 * int(c.InFiles.size()));
         exchange.ExchangeTimerTimer();
         operatorStops.stop();
-        if (exchange.ExchangeBusy)
+        if (exchange.IsBusy())
             Fuzz::Violated(Harness, QStringLiteral("the exchange tick left ExchangeBusy set"));
         exchange.DisplayTimerTimer();
         exchange.StopExchange();
