@@ -23,6 +23,16 @@ namespace {
 
 using Script = std::function<void(TSettingFilesForm &)>;
 
+// A widget of the dialog, found by its name.
+template<typename Widget>
+Widget *child(const QWidget &dialog, const char *name)
+{
+    Widget *widget = dialog.findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
 // An exchange file as the station writes it: the count, then the values.
 QByteArray exchangeBytes(std::initializer_list<double> values)
 {
@@ -158,13 +168,13 @@ void TestExchangeFiles::variablePlacedInANewOutputFileIsWritten()
 
     m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
     openFromTheMenu([](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
-        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "NewFile"), Qt::LeftButton);
+        QTreeWidget *outputs = child<QTreeWidget>(dialog, "VariableListView");
         QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
                           outputs->visualItemRect(outputs->topLevelItem(0)).center());
-        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
-        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dialog, "ToFileBitBtn"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "OkBitBtn"), Qt::LeftButton);
     });
     // Made empty by the dialog, not yet written.
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), QByteArray());
@@ -189,11 +199,11 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
     QCOMPARE(m_exchange->OutFiles().value(0).Vars, QList<qint32>({0, 1}));
 
     openFromTheMenu([](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QListWidget *file = dialog.VarInFilesListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QListWidget *file = child<QListWidget>(dialog, "VarInFilesListView");
         QTest::mouseClick(file->viewport(), Qt::LeftButton, Qt::NoModifier,
                           file->visualItemRect(file->item(1)).center());
-        QTest::mouseClick(dialog.UpButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "UpButton"), Qt::LeftButton);
         // Enter takes the default button.
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
@@ -230,15 +240,15 @@ void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
 
     m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
     openFromTheMenu([toggleDosMode](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
-        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "NewFile"), Qt::LeftButton);
+        QTreeWidget *outputs = child<QTreeWidget>(dialog, "VariableListView");
         QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
                           outputs->visualItemRect(outputs->topLevelItem(0)).center());
-        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dialog, "ToFileBitBtn"), Qt::LeftButton);
         if (toggleDosMode)
-            QTest::mouseClick(dialog.FileVarCheckBox, Qt::LeftButton);
-        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+            QTest::mouseClick(child<QCheckBox>(dialog, "FileVarCheckBox"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "OkBitBtn"), Qt::LeftButton);
     });
     QCOMPARE(m_exchange->DosMode(), dosModeBefore != toggleDosMode);
     QVERIFY(m_exchange->IsRunning());
