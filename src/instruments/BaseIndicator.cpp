@@ -291,6 +291,12 @@ void TBaseIndicator::setInputSlot(int entry, double *slot)
         m_valueSlot = slot;
 }
 
+void TBaseIndicator::ReleaseInputSlot(const double *slot)
+{
+    if (slot && m_valueSlot == slot)
+        m_valueSlot = nullptr;
+}
+
 void TBaseIndicator::SyncValue()
 {
     if (!m_valueSlot)

@@ -128,6 +128,13 @@ public:
     virtual int InputSlotCount() const { return 1; }
     virtual double *InputSlot(int entry) const { return entry == 0 ? m_valueSlot : nullptr; }
     virtual void setInputSlot(int entry, double *slot);
+    // A further input beside the value slot, for a kind that reads more
+    // than one; the others read one only and take none.
+    virtual void AddInputSlot(double *) {}
+    // Lets go of `slot` wherever the instrument reads it.
+    virtual void ReleaseInputSlot(const double *slot);
+    // The exchange stopped: a kind that keeps time starts it anew.
+    virtual void ResetTime() {}
 
     // Header.
     QString Header() const { return m_header; }

@@ -183,6 +183,27 @@ void TIndicatorGraph::setInputSlot(int entry, double *slot)
         setLineSlot(entry, slot);
 }
 
+void TIndicatorGraph::AddInputSlot(double *slot)
+{
+    AddLine();
+    setLineSlot(SeriesCount(), slot);
+}
+
+void TIndicatorGraph::ReleaseInputSlot(const double *slot)
+{
+    TBaseIndicator::ReleaseInputSlot(slot);
+    if (!slot)
+        return;
+    for (int entry = 1; entry <= SeriesCount();) {
+        if (m_linesList.value(entry) != slot) {
+            ++entry;
+            continue;
+        }
+        setLineSlot(entry, nullptr);
+        DeleteLine(entry - 1);
+    }
+}
+
 QByteArray TIndicatorGraph::Series() const
 {
     QByteArray bytes(4 + SeriesCount() * int(sizeof(TLineRecord)), '\0');

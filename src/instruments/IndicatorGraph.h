@@ -108,7 +108,7 @@ public:
     void SyncValue() override;
     // Chart time back to 0; in gmRecord the log is emptied, in gmPlay the
     // replay starts again.
-    void ResetTime();
+    void ResetTime() override;
     void Loaded() override;
 
     // Extra lines.
@@ -123,6 +123,10 @@ public:
     int InputSlotCount() const override;
     double *InputSlot(int entry) const override;
     void setInputSlot(int entry, double *slot) override;
+    // A new line, fed by `slot`.
+    void AddInputSlot(double *slot) override;
+    // As the main value, and on every line it fed, which goes with it.
+    void ReleaseInputSlot(const double *slot) override;
     QByteArray Series() const;
     void setSeries(const QByteArray &bytes);
 

@@ -5,7 +5,6 @@
 #include "Project.h"
 
 #include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorGraph.h"
 #include "rooms/CRForm.h"
 
 #include <QIcon>
@@ -79,29 +78,6 @@ void SetOutputSlot(TProject &main, const QStandardItem *output, double *slot)
     const int number = Number(output);
     if (number >= 0 && size_t(number) < main.OutValues.size())
         main.OutValues.setSlot(size_t(number), slot);
-}
-
-// A recorder lets go of an input's slot as its main value. The lines it feeds
-// come with the recorder class, which keeps them in step through DeleteLine.
-// The recorder lets go of an input's slot: as its main value, and on every
-// line it fed, which goes with it.
-void ReleaseRecorderSlot(TBaseIndicator *recorder, const double *slot)
-{
-    if (!slot)
-        return;
-    if (recorder->ValueSlot() == slot)
-        recorder->setValueSlot(nullptr);
-    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
-    if (!graph)
-        return;
-    for (int entry = 1; entry <= graph->SeriesCount();) {
-        if (graph->LinesList().value(entry) != slot) {
-            ++entry;
-            continue;
-        }
-        graph->setLineSlot(entry, nullptr);
-        graph->DeleteLine(entry - 1);
-    }
 }
 
 template<typename Change>
@@ -269,19 +245,15 @@ void TProject::MakeLinkToGraph(QStandardItem *input, TBaseIndicator *recorder)
         recorder->setValueSlot(slot);
         return;
     }
-    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
-    if (!graph)
-        return;
     if (Loading) {
-        for (int entry = 1; entry <= graph->SeriesCount(); ++entry)
-            if (!graph->LinesList().value(entry)) {
-                graph->setLineSlot(entry, slot);
+        for (int entry = 1; entry < recorder->InputSlotCount(); ++entry)
+            if (!recorder->InputSlot(entry)) {
+                recorder->setInputSlot(entry, slot);
                 return;
             }
         return;
     }
-    graph->AddLine();
-    graph->setLineSlot(graph->SeriesCount(), slot);
+    recorder->AddInputSlot(slot);
 }
 
 void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)
@@ -301,11 +273,7 @@ void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)
             setInputLinks(variable, links);
             DeleteChildrenNamed(node, name);
         }
-        double *slot = InputSlot(*this, variable);
-        if (IsRecorder(instrument))
-            ReleaseRecorderSlot(instrument, slot);
-        else if (slot && instrument->ValueSlot() == slot)
-            instrument->setValueSlot(nullptr);
+        instrument->ReleaseInputSlot(InputSlot(*this, variable));
         return;
     }
     if (variable->model() != m_outputs)
@@ -391,7 +359,7 @@ void TProject::FreeIndicator(QStandardItem *variable, int kind)
         if (!instrument)
             continue;
         if (IsRecorder(instrument))
-            ReleaseRecorderSlot(instrument, slot);
+            instrument->ReleaseInputSlot(slot);
         else if (IsDisplay(instrument))
             instrument->setValueSlot(nullptr);
     }
@@ -446,6 +414,6 @@ void TProject::exchangeStopped()
     for (const QPointer<TCRForm> &room : Rooms)
         if (room)
             for (int i = 0; i < room->InstrumentCount(); ++i)
-                if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
-                    recorder->ResetTime();
+                if (TBaseIndicator *instrument = room->Instrument(i))
+                    instrument->ResetTime();
 }
