@@ -101,8 +101,9 @@ public:
     void StopDisplay();
     bool IsDisplaying() const;
 
-    // Opens the files, starts both timers and writes the outputs once. False when a file cannot be opened (or
-    // "Dos Mode" events stopped it again): nothing runs then.
+    // Opens the files, starts both timers and writes the outputs once. False
+    // when a file cannot be opened (or "Dos Mode" events stopped it again):
+    // nothing runs then.
     bool StartExchange();
     void StopExchange();
     // The exchange runs exactly while the display timer runs for it (not
