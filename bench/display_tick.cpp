@@ -158,7 +158,9 @@ bool buildProject(const QString &dir, const TLayout &layout)
             project.AddInput();
             const int input = inputs->rowCount() - 1;
             project.MakeLink(inputs->item(input), bar);
-            project.Exchange().InFiles[0].Vars.append(input);
+            QList<TFileDescription> changedInFiles = project.Exchange().InFiles();
+            changedInFiles[0].Vars.append(input);
+            project.Exchange().setInFiles(changedInFiles);
         }
         // The window is made as large as it takes for its client area to
         // hold every bar: the menu and status bars come on top.

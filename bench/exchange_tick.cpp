@@ -65,8 +65,12 @@ struct TRig
         TExchange &exchange = Project->Exchange();
         QStandardItemModel *outputs = Project->Outputs();
         for (int k = 0; k < FileCount; ++k) {
-            exchange.InFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
-            exchange.OutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
+            QList<TFileDescription> changedInFiles = exchange.InFiles();
+            changedInFiles.append(makeFile(QStringLiteral("in%1.dat").arg(k), k, Project->InValues.size()));
+            exchange.setInFiles(changedInFiles);
+            QList<TFileDescription> changedOutFiles = exchange.OutFiles();
+            changedOutFiles.append(makeFile(QStringLiteral("out%1.dat").arg(k), k, Project->OutValues.size()));
+            exchange.setOutFiles(changedOutFiles);
             TCRForm *room = Project->CreateNewControlRoom(QStringLiteral("Room %1").arg(k + 1));
             for (int j = 0; j < VariablesPerFile; ++j) {
                 Project->InValues.Append();
@@ -80,9 +84,9 @@ struct TRig
             }
         }
         exchange.StartExchange();
-        for (const TFileDescription &file : exchange.InFiles)
+        for (const TFileDescription &file : exchange.InFiles())
             InputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDONLY));
-        for (const TFileDescription &file : exchange.OutFiles)
+        for (const TFileDescription &file : exchange.OutFiles())
             OutputFds.push_back(::open(QFile::encodeName(file.FilePath).constData(), O_RDWR));
     }
 
@@ -98,7 +102,7 @@ struct TRig
 
     bool running() const
     {
-        return Project->Exchange().ExchangeRunning && Project->Exchange().InHandles.size() == size_t(FileCount);
+        return Project->Exchange().IsStarted() && Project->Exchange().InHandleCount() == size_t(FileCount);
     }
 
     // Whether every output file holds its keys' values, as the tick must leave it.
@@ -108,7 +112,7 @@ struct TRig
         qToLittleEndian<qint32>(VariablesPerFile, expected.data());
         for (int j = 0; j < VariablesPerFile; ++j)
             qToLittleEndian<quint64>(std::bit_cast<quint64>(double(j % 2)), expected.data() + 4 + 8 * j);
-        for (const TFileDescription &file : Project->Exchange().OutFiles) {
+        for (const TFileDescription &file : Project->Exchange().OutFiles()) {
             QFile written(file.FilePath);
             if (!written.open(QIODevice::ReadOnly) || written.readAll() != expected)
                 return false;
@@ -148,7 +152,7 @@ void BM_ExchangeTick(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        rig.Project->Exchange().OutputsChanged = true;
+        rig.Project->Exchange().MarkOutputsChanged();
         rig.Project->Exchange().ExchangeTimerTimer();
     }
     benchmark::DoNotOptimize(*rig.Project->InValues.back());

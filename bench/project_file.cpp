@@ -99,8 +99,13 @@ struct TBenchProject
                 Main->AddInput(variable);
             QStandardItemModel *list = control ? Main->Outputs() : Main->Inputs();
             Main->MakeLink(list->item(list->rowCount() - 1), placed);
-            QList<TFileDescription> &files = control ? Main->Exchange().OutFiles : Main->Exchange().InFiles;
+            TExchange &exchange = Main->Exchange();
+            QList<TFileDescription> files = control ? exchange.OutFiles() : exchange.InFiles();
             files[0].Vars.append(list->rowCount() - 1);
+            if (control)
+                exchange.setOutFiles(files);
+            else
+                exchange.setInFiles(files);
         }
     }
 };

@@ -83,8 +83,8 @@ public:
     void Files()
     {
         TExchange &exchange = m_project.Exchange();
-        exchange.InFiles = {{QStringLiteral("demo-in.dat"), numbers(TProject::InputKind, InputNames)}};
-        exchange.OutFiles = {{QStringLiteral("demo-out.dat"), numbers(TProject::OutputKind, OutputNames)}};
+        exchange.setInFiles({{QStringLiteral("demo-in.dat"), numbers(TProject::InputKind, InputNames)}});
+        exchange.setOutFiles({{QStringLiteral("demo-out.dat"), numbers(TProject::OutputKind, OutputNames)}});
     }
 
 private:

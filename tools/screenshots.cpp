@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     TProject &project = main.Project();
     project.AddInput(QStringLiteral("Давление"));
     project.AddInput(QStringLiteral("Уровень"));
-    project.Exchange().InFiles = {{QStringLiteral("/tmp/in.dat"), {0}}};
+    project.Exchange().setInFiles({{QStringLiteral("/tmp/in.dat"), {0}}});
     TTCPChannel &channel = main.Channel();
     for (const char *name : {"Pressure", "Valve", "Pump"})
         channel.ServerVariables.append(TVariableRecord::ForOutput(QString::fromLatin1(name)));
@@ -245,13 +245,15 @@ int main(int argc, char **argv)
     ok = save(*THelpViewer::Show(QStringLiteral("portlink"), &main), dir, QStringLiteral("help-portlink.png")) && ok;
 
     TSettingFilesForm files(&main);
-    files.InputNames = {QStringLiteral("Input"), QStringLiteral("Input1"), QStringLiteral("Давление")};
-    files.OutputNames = {QStringLiteral("Output"), QStringLiteral("Output1")};
-    files.WorkInFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1}},
-                         {QStringLiteral("/home/operator/dat/pressure.dat"), {}}};
-    files.WorkOutFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1, 0}}};
+    TExchange::TSettings shown = files.Edited();
+    shown.InFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1}},
+                     {QStringLiteral("/home/operator/dat/pressure.dat"), {}}};
+    shown.OutFiles = {{QStringLiteral("/home/operator/dat/000.dat"), {0, 1, 0}}};
+    files.Load(shown, {QStringLiteral("Input"), QStringLiteral("Input1"), QStringLiteral("Давление")},
+               {QStringLiteral("Output"), QStringLiteral("Output1")}, QString());
     files.show();
-    files.VariableListView->setCurrentItem(files.VariableListView->topLevelItem(1));
+    auto *variables = files.findChild<QTreeWidget *>(QStringLiteral("VariableListView"));
+    variables->setCurrentItem(variables->topLevelItem(1));
     ok = save(files, dir, QStringLiteral("exchange-files-inputs.png")) && ok;
     files.OutputToolButtonClick();
     ok = save(files, dir, QStringLiteral("exchange-files-outputs.png")) && ok;

@@ -835,14 +835,10 @@ void TMainForm::AboutClick()
 
 void TMainForm::Exit1Click()
 {
-    QTimer *display = m_project->Exchange().DisplayTimer;
-    const bool displaying = display->isActive();
-    display->stop();
-    close();
     // An exit the operator cancelled at the save question leaves a running
     // exchange running, its instruments with it.
-    if (displaying && isVisible())
-        display->start();
+    const TExchange::TDisplayPause pause(m_project->Exchange(), [this] { return isVisible(); });
+    close();
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,14 +59,6 @@ QStringList NamesOf(const QStandardItemModel *list)
     return names;
 }
 
-QStringList PathsOf(const QList<TFileDescription> &files)
-{
-    QStringList paths;
-    for (const TFileDescription &file : files)
-        paths << file.FilePath;
-    return paths;
-}
-
 } // namespace
 
 TSettingFilesForm::TSettingFilesForm(QWidget *parent)
@@ -78,9 +71,43 @@ TSettingFilesForm::TSettingFilesForm(QWidget *parent)
     buildLists();
     buildButtons();
     buildBottom();
+    nameWidgets();
 }
 
 TSettingFilesForm::~TSettingFilesForm() = default;
+
+void TSettingFilesForm::nameWidgets()
+{
+    const std::pair<QObject *, const char *> named[] = {
+        {ToolBar1, "ToolBar1"},
+        {InputToolButton, "InputToolButton"},
+        {OutputToolButton, "OutputToolButton"},
+        {FileTypeLabel, "FileTypeLabel"},
+        {FileComboBox, "FileComboBox"},
+        {VariableListView, "VariableListView"},
+        {ToFileBitBtn, "ToFileBitBtn"},
+        {FromFileBitBtn, "FromFileBitBtn"},
+        {AllToFileBitBtn, "AllToFileBitBtn"},
+        {AllFromFileBitBtn, "AllFromFileBitBtn"},
+        {VarInFilesListView, "VarInFilesListView"},
+        {NewFile, "NewFile"},
+        {DelFileBtn, "DelFileBtn"},
+        {ChangeBtn, "ChangeBtn"},
+        {UpButton, "UpButton"},
+        {DownButton, "DownButton"},
+        {FileVarCheckBox, "FileVarCheckBox"},
+        {IntervalLabel, "IntervalLabel"},
+        {IntervalSpinEdit, "IntervalSpinEdit"},
+        {UnitLabel, "UnitLabel"},
+        {OkBitBtn, "OkBitBtn"},
+        {HelpBitBtn, "HelpBitBtn"},
+        {CancelBitBtn, "CancelBitBtn"},
+        {StatusBar1, "StatusBar1"},
+        {StatusPanel, "StatusPanel"},
+    };
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
+}
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -247,12 +274,12 @@ void TSettingFilesForm::showEvent(QShowEvent *event)
 
 void TSettingFilesForm::FormActivate()
 {
-    showKind(ShowOutputs ? OutputsKind : InputsKind);
+    showKind(m_showOutputs ? OutputsKind : InputsKind);
 }
 
 void TSettingFilesForm::ChangeVarType(int kind)
 {
-    if ((kind == OutputsKind) == ShowOutputs)
+    if ((kind == OutputsKind) == m_showOutputs)
         return;
     showKind(kind);
 }
@@ -260,12 +287,12 @@ void TSettingFilesForm::ChangeVarType(int kind)
 void TSettingFilesForm::showKind(int kind)
 {
     enableTransfer(false);
-    ShowOutputs = kind == OutputsKind;
-    InputToolButton->setChecked(!ShowOutputs);
-    OutputToolButton->setChecked(ShowOutputs);
+    m_showOutputs = kind == OutputsKind;
+    InputToolButton->setChecked(!m_showOutputs);
+    OutputToolButton->setChecked(m_showOutputs);
     FillVariableLIst(ShownNames());
-    VariableListView->headerItem()->setText(0, ShowOutputs ? QStringLiteral("Выходы") : QStringLiteral("Входы"));
-    FileTypeLabel->setText(ShowOutputs ? QStringLiteral("Файл выхода :") : QStringLiteral("Файл входа :"));
+    VariableListView->headerItem()->setText(0, m_showOutputs ? QStringLiteral("Выходы") : QStringLiteral("Входы"));
+    FileTypeLabel->setText(m_showOutputs ? QStringLiteral("Файл выхода :") : QStringLiteral("Файл входа :"));
     FileComboBox->clear();
     for (const TFileDescription &file : WorkFiles())
         FileComboBox->addItem(file.FilePath);
@@ -294,7 +321,7 @@ void TSettingFilesForm::FillVarInFileList(const TFileDescription &file)
 
 bool TSettingFilesForm::FindInVarFilesList(int number, QString &fileName) const
 {
-    const QList<TFileDescription> &files = ShowOutputs ? WorkOutFiles : WorkInFiles;
+    const QList<TFileDescription> &files = m_showOutputs ? m_workOutFiles : m_workInFiles;
     const auto found = std::ranges::find_if(files, [number](const TFileDescription &file) {
         return file.Vars.contains(number);
     });
@@ -400,7 +427,7 @@ void TSettingFilesForm::VariableListViewSelectItem()
     FromFileBitBtn->setEnabled(false);
     AllFromFileBitBtn->setEnabled(false);
     AllToFileBitBtn->setEnabled(true);
-    if (ShowOutputs) {
+    if (m_showOutputs) {
         ToFileBitBtn->setEnabled(true);
         return;
     }
@@ -430,7 +457,7 @@ void TSettingFilesForm::PlaceToFile(int row)
     if (!file || row < 0 || row >= VariableListView->topLevelItemCount())
         return;
     // An output may stand in a file any number of times, an input once.
-    if (!ShowOutputs && file->Vars.contains(row))
+    if (!m_showOutputs && file->Vars.contains(row))
         return;
     file->Vars.append(row);
     VarInFilesListView->addItem(ShownNames().value(row));
@@ -454,7 +481,7 @@ void TSettingFilesForm::ToFileBitBtnClick()
     if (!row)
         return;
     const int number = VariableListView->indexOfTopLevelItem(row);
-    if (!ShowOutputs && RowInFile(number))
+    if (!m_showOutputs && RowInFile(number))
         return;
     PlaceToFile(number);
 }
@@ -545,7 +572,7 @@ bool TSettingFilesForm::AddToOutputList(const QString &fileName)
 
 bool TSettingFilesForm::addFile(int kind, const QString &fileName)
 {
-    QList<TFileDescription> &files = kind == OutputsKind ? WorkOutFiles : WorkInFiles;
+    QList<TFileDescription> &files = kind == OutputsKind ? m_workOutFiles : m_workInFiles;
     const bool listed = std::ranges::any_of(files, [&](const TFileDescription &file) {
         return file.FilePath == fileName;
     });
@@ -554,7 +581,7 @@ bool TSettingFilesForm::addFile(int kind, const QString &fileName)
     if (kind == OutputsKind && !CreateOutputFile(fileName))
         return false;
     files.append({fileName, {}});
-    if ((kind == OutputsKind) == ShowOutputs) {
+    if ((kind == OutputsKind) == m_showOutputs) {
         FileComboBox->addItem(fileName);
         FileComboBox->setCurrentIndex(FileComboBox->count() - 1);
         FillVarInFileList(files.last());
@@ -565,22 +592,22 @@ bool TSettingFilesForm::addFile(int kind, const QString &fileName)
 TFileDialogOptions TSettingFilesForm::FileDialog() const
 {
     TFileDialogOptions options;
-    if (ShowOutputs) {
+    if (m_showOutputs) {
         options.Filter = OutputFilter;
         options.DefaultExt = DatExtension;
         // Choosing a file here empties it: the dialog asks before it does.
         options.OverwritePrompt = true;
-        options.InitialDir = ProgramDir;
+        options.InitialDir = m_programDir;
     } else {
         options.Filter = InputFilter;
-        options.InitialDir = ProgramDir + DatExtension;
+        options.InitialDir = m_programDir + DatExtension;
     }
     return options;
 }
 
 QString TSettingFilesForm::ChooseFile(const TFileDialogOptions &options) const
 {
-    return ShowOutputs ? TDialogs::instance().SaveFileName(options) : TDialogs::instance().OpenFileName(options);
+    return m_showOutputs ? TDialogs::instance().SaveFileName(options) : TDialogs::instance().OpenFileName(options);
 }
 
 void TSettingFilesForm::NewFileClick()
@@ -588,7 +615,7 @@ void TSettingFilesForm::NewFileClick()
     const QString fileName = ChooseFile(FileDialog());
     if (fileName.isEmpty())
         return;
-    if (ShowOutputs)
+    if (m_showOutputs)
         AddToOutputList(fileName);
     else
         AddToInputList(fileName);
@@ -626,7 +653,7 @@ void TSettingFilesForm::ChangeBtnClick()
     // The rows of the file's variables carry its new name.
     for (int row = 0; row < VariableListView->topLevelItemCount(); ++row)
         refreshRow(row);
-    if (ShowOutputs)
+    if (m_showOutputs)
         CreateOutputFile(fileName);
 }
 
@@ -640,47 +667,42 @@ void TSettingFilesForm::HelpBitBtnClick()
 // ---------------------------------------------------------------------------
 // The hand-over
 
+void TSettingFilesForm::Load(const TExchange::TSettings &settings, const QStringList &inputNames,
+                             const QStringList &outputNames, const QString &programDir)
+{
+    m_programDir = programDir;
+    FileVarCheckBox->setChecked(settings.DosMode);
+    m_inputNames = inputNames;
+    m_outputNames = outputNames;
+    m_workInFiles = settings.InFiles;
+    m_workOutFiles = settings.OutFiles;
+    IntervalSpinEdit->setValue(settings.Period);
+}
+
+TExchange::TSettings TSettingFilesForm::Edited() const
+{
+    return {m_workInFiles, m_workOutFiles, FileVarCheckBox->isChecked(), IntervalSpinEdit->value()};
+}
+
 void TSettingFilesForm::Run(TProject &project, QWidget *parent)
 {
     TExchange &exchange = project.Exchange();
-    const QList<TFileDescription> givenIn = exchange.InFiles;
-    const QList<TFileDescription> givenOut = exchange.OutFiles;
+    const TExchange::TSettings given = exchange.Settings();
     // The modal loop runs events, and the window that opened the dialog may
     // go with them (and the dialog with it): it lives on the heap.
     const QPointer<TSettingFilesForm> dialog(new TSettingFilesForm(parent));
-    dialog->ProgramDir = project.ProgramDir;
-    dialog->FileVarCheckBox->setChecked(exchange.DosMode);
-    dialog->InputNames = NamesOf(project.Inputs());
-    dialog->OutputNames = NamesOf(project.Outputs());
     // Copies: the dialog's edits reach the exchange only after OK.
-    dialog->WorkInFiles = givenIn;
-    dialog->WorkOutFiles = givenOut;
-    dialog->IntervalSpinEdit->setValue(exchange.ExchangeTimer->interval());
+    dialog->Load(given, NamesOf(project.Inputs()), NamesOf(project.Outputs()), project.ProgramDir);
 
     const QPointer<TProject> alive(&project);
     const bool accepted = TDialogs::instance().Exec(*dialog) == QDialog::Accepted;
     // The edits speak of the variables and files the dialog was given. A
     // project opened meanwhile (the automation server does it from a timer)
     // has others, and keeps them.
-    const bool sameProject = alive && exchange.InFiles == givenIn && exchange.OutFiles == givenOut
-                             && dialog && NamesOf(project.Inputs()) == dialog->InputNames
-                             && NamesOf(project.Outputs()) == dialog->OutputNames;
-    if (accepted && sameProject) {
-        const bool dosMode = dialog->FileVarCheckBox->isChecked();
-        const bool filesMoved = dosMode != exchange.DosMode || PathsOf(exchange.InFiles) != PathsOf(dialog->WorkInFiles)
-                                || PathsOf(exchange.OutFiles) != PathsOf(dialog->WorkOutFiles);
-        const bool outputsMoved = exchange.OutFiles != dialog->WorkOutFiles;
-        exchange.DosMode = dosMode;
-        exchange.InFiles = dialog->WorkInFiles;
-        exchange.OutFiles = dialog->WorkOutFiles;
-        exchange.setExchangeInterval(dialog->IntervalSpinEdit->value());
-        // A running exchange goes on with the files and the mode as they are
-        // now; output files laid out anew get their values at the next tick,
-        // not only when a control changes next.
-        if (filesMoved)
-            exchange.ReopenFiles();
-        else if (outputsMoved && exchange.IsRunning())
-            exchange.OutputsChanged = true;
-    }
+    const bool sameProject = alive && exchange.InFiles() == given.InFiles && exchange.OutFiles() == given.OutFiles
+                             && dialog && NamesOf(project.Inputs()) == dialog->InputNames()
+                             && NamesOf(project.Outputs()) == dialog->OutputNames();
+    if (accepted && sameProject)
+        exchange.Apply(dialog->Edited());
     delete dialog.data();
 }

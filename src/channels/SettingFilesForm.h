@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/Exchange.h"
 #include "project/Types.h"
 
 #include <QDialog>
@@ -45,49 +46,21 @@ public:
     // to its exchange. Files made for outputs stay on disk either way.
     static void Run(TProject &project, QWidget *parent);
 
+    // What the dialog works on: copies of the exchange's settings, the
+    // variable names in variable-number order and the station's home folder
+    // (ends in '/'; the input file dialog starts in its "dat" folder).
+    void Load(const TExchange::TSettings &settings, const QStringList &inputNames, const QStringList &outputNames,
+              const QString &programDir);
+    // The settings as the operator left them.
+    TExchange::TSettings Edited() const;
+    const QList<TFileDescription> &WorkInFiles() const { return m_workInFiles; }
+    const QList<TFileDescription> &WorkOutFiles() const { return m_workOutFiles; }
+    const QStringList &InputNames() const { return m_inputNames; }
+    const QStringList &OutputNames() const { return m_outputNames; }
     // The kind shown: outputs (true) or inputs (false).
-    bool ShowOutputs = false;
-    QList<TFileDescription> WorkInFiles;
-    QList<TFileDescription> WorkOutFiles;
-    // Variable names in variable-number order.
-    QStringList InputNames;
-    QStringList OutputNames;
-    // The station's home folder (ends in '/'): the input file dialog starts
-    // in its "dat" folder.
-    QString ProgramDir;
-
-    // Controls.
-    QToolBar *ToolBar1 = nullptr;
-    QToolButton *InputToolButton = nullptr;
-    QToolButton *OutputToolButton = nullptr;
-    QLabel *FileTypeLabel = nullptr;
-    QComboBox *FileComboBox = nullptr;
-    QTreeWidget *VariableListView = nullptr;
-    QToolButton *ToFileBitBtn = nullptr;
-    QToolButton *FromFileBitBtn = nullptr;
-    QToolButton *AllToFileBitBtn = nullptr;
-    QToolButton *AllFromFileBitBtn = nullptr;
-    QListWidget *VarInFilesListView = nullptr;
-    QPushButton *NewFile = nullptr;
-    QPushButton *DelFileBtn = nullptr;
-    QPushButton *ChangeBtn = nullptr;
-    QPushButton *UpButton = nullptr;
-    QPushButton *DownButton = nullptr;
-    QCheckBox *FileVarCheckBox = nullptr;
-    QLabel *IntervalLabel = nullptr;
-    QSpinBox *IntervalSpinEdit = nullptr;
-    QLabel *UnitLabel = nullptr;
-    QPushButton *OkBitBtn = nullptr;
-    QPushButton *HelpBitBtn = nullptr;
-    QPushButton *CancelBitBtn = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel = nullptr;
-    // Icon 0: a variable in no file of its kind; icon 1: in at least one.
-    QList<QIcon> ImageList1;
+    bool ShowsOutputs() const { return m_showOutputs; }
 
     QString StatusText() const;
-    // The working list of the kind shown.
-    QList<TFileDescription> &WorkFiles() { return ShowOutputs ? WorkOutFiles : WorkInFiles; }
     // The file chosen in the combo box, or nullptr.
     TFileDescription *SelectedFile();
     // Whether variable row `row` carries icon 1, and the file name it carries.
@@ -134,6 +107,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The working list of the kind shown.
+    QList<TFileDescription> &WorkFiles() { return m_showOutputs ? m_workOutFiles : m_workInFiles; }
     void buildToolBar();
     void buildLists();
     void buildButtons();
@@ -149,11 +124,50 @@ private:
     QTreeWidgetItem *selectedVariable() const;
     int selectedPosition() const;
     void selectPosition(int position);
-    const QStringList &ShownNames() const { return ShowOutputs ? OutputNames : InputNames; }
+    const QStringList &ShownNames() const { return m_showOutputs ? m_outputNames : m_inputNames; }
     bool addFile(int kind, const QString &fileName);
     // The open dialog (inputs) or the save dialog (outputs) of the kind shown.
     TFileDialogOptions FileDialog() const;
     QString ChooseFile(const TFileDialogOptions &options) const;
     // Makes an output file empty; false, with the error shown, when it cannot.
     static bool CreateOutputFile(const QString &fileName);
+    // Every widget bears its member's name as its object name.
+    void nameWidgets();
+
+    bool m_showOutputs = false;
+    QList<TFileDescription> m_workInFiles;
+    QList<TFileDescription> m_workOutFiles;
+    QStringList m_inputNames;
+    QStringList m_outputNames;
+    QString m_programDir;
+
+    // Controls.
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *InputToolButton = nullptr;
+    QToolButton *OutputToolButton = nullptr;
+    QLabel *FileTypeLabel = nullptr;
+    QComboBox *FileComboBox = nullptr;
+    QTreeWidget *VariableListView = nullptr;
+    QToolButton *ToFileBitBtn = nullptr;
+    QToolButton *FromFileBitBtn = nullptr;
+    QToolButton *AllToFileBitBtn = nullptr;
+    QToolButton *AllFromFileBitBtn = nullptr;
+    QListWidget *VarInFilesListView = nullptr;
+    QPushButton *NewFile = nullptr;
+    QPushButton *DelFileBtn = nullptr;
+    QPushButton *ChangeBtn = nullptr;
+    QPushButton *UpButton = nullptr;
+    QPushButton *DownButton = nullptr;
+    QCheckBox *FileVarCheckBox = nullptr;
+    QLabel *IntervalLabel = nullptr;
+    QSpinBox *IntervalSpinEdit = nullptr;
+    QLabel *UnitLabel = nullptr;
+    QPushButton *OkBitBtn = nullptr;
+    QPushButton *HelpBitBtn = nullptr;
+    QPushButton *CancelBitBtn = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel = nullptr;
+    // Icon 0: a variable in no file of its kind; icon 1: in at least one.
+    QList<QIcon> ImageList1;
+
 };

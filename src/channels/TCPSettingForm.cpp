@@ -180,7 +180,7 @@ void TTCPSettingForm::FillInputs()
 {
     VarListView->clear();
     const QStandardItemModel *inputs = m_project.Inputs();
-    const QList<TFileDescription> &files = m_project.Exchange().InFiles;
+    const QList<TFileDescription> &files = m_project.Exchange().InFiles();
     for (int number = 0; number < inputs->rowCount(); ++number) {
         auto *item = new QTreeWidgetItem(QStringList{Variables::Name(inputs->item(number))});
         const bool fromFile = std::any_of(files.begin(), files.end(), [number](const TFileDescription &file) {

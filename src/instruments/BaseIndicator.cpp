@@ -285,6 +285,18 @@ void TBaseIndicator::setMode(TControlMode mode)
     }
 }
 
+void TBaseIndicator::setInputSlot(int entry, double *slot)
+{
+    if (entry == 0)
+        m_valueSlot = slot;
+}
+
+void TBaseIndicator::ReleaseInputSlot(const double *slot)
+{
+    if (slot && m_valueSlot == slot)
+        m_valueSlot = nullptr;
+}
+
 void TBaseIndicator::SyncValue()
 {
     if (!m_valueSlot)

@@ -122,6 +122,19 @@ public:
     double *ValueSlot() const { return m_valueSlot; }
     void setValueSlot(double *slot) { m_valueSlot = slot; }
     virtual void SyncValue();
+    // Every slot the instrument reads or writes: entry 0 is the value slot,
+    // further entries are what a kind reads besides (a recorder's extra
+    // lines). An entry may be empty.
+    virtual int InputSlotCount() const { return 1; }
+    virtual double *InputSlot(int entry) const { return entry == 0 ? m_valueSlot : nullptr; }
+    virtual void setInputSlot(int entry, double *slot);
+    // A further input beside the value slot, for a kind that reads more
+    // than one; the others read one only and take none.
+    virtual void AddInputSlot(double *) {}
+    // Lets go of `slot` wherever the instrument reads it.
+    virtual void ReleaseInputSlot(const double *slot);
+    // The exchange stopped: a kind that keeps time starts it anew.
+    virtual void ResetTime() {}
 
     // Header.
     QString Header() const { return m_header; }

@@ -165,6 +165,45 @@ void TIndicatorGraph::setLineSlot(int entry, double *slot)
         m_linesList[entry] = slot;
 }
 
+int TIndicatorGraph::InputSlotCount() const
+{
+    return std::max(1, int(m_linesList.size()));
+}
+
+double *TIndicatorGraph::InputSlot(int entry) const
+{
+    return entry == 0 ? ValueSlot() : m_linesList.value(entry);
+}
+
+void TIndicatorGraph::setInputSlot(int entry, double *slot)
+{
+    if (entry == 0)
+        setValueSlot(slot);
+    else
+        setLineSlot(entry, slot);
+}
+
+void TIndicatorGraph::AddInputSlot(double *slot)
+{
+    AddLine();
+    setLineSlot(SeriesCount(), slot);
+}
+
+void TIndicatorGraph::ReleaseInputSlot(const double *slot)
+{
+    TBaseIndicator::ReleaseInputSlot(slot);
+    if (!slot)
+        return;
+    for (int entry = 1; entry <= SeriesCount();) {
+        if (m_linesList.value(entry) != slot) {
+            ++entry;
+            continue;
+        }
+        setLineSlot(entry, nullptr);
+        DeleteLine(entry - 1);
+    }
+}
+
 QByteArray TIndicatorGraph::Series() const
 {
     QByteArray bytes(4 + SeriesCount() * int(sizeof(TLineRecord)), '\0');

@@ -108,7 +108,7 @@ public:
     void SyncValue() override;
     // Chart time back to 0; in gmRecord the log is emptied, in gmPlay the
     // replay starts again.
-    void ResetTime();
+    void ResetTime() override;
     void Loaded() override;
 
     // Extra lines.
@@ -120,6 +120,13 @@ public:
     // Entry 0 stays empty; entry k is the value slot feeding line k - 1.
     const QVector<double *> &LinesList() const { return m_linesList; }
     void setLineSlot(int entry, double *slot);
+    int InputSlotCount() const override;
+    double *InputSlot(int entry) const override;
+    void setInputSlot(int entry, double *slot) override;
+    // A new line, fed by `slot`.
+    void AddInputSlot(double *slot) override;
+    // As the main value, and on every line it fed, which goes with it.
+    void ReleaseInputSlot(const double *slot) override;
     QByteArray Series() const;
     void setSeries(const QByteArray &bytes);
 

@@ -4,15 +4,13 @@
 
 #include "ExchangeFiles.h"
 #include "Project.h"
-#include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorGraph.h"
-#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTimer>
@@ -40,6 +38,14 @@ const TFileDescription *DescriptionOf(const QList<TFileDescription> &files, cons
     if (k >= size_t(files.size()) || files[qsizetype(k)].FilePath != handle.FilePath)
         return nullptr;
     return &files[qsizetype(k)];
+}
+
+QStringList PathsOf(const QList<TFileDescription> &files)
+{
+    QStringList paths;
+    for (const TFileDescription &file : files)
+        paths << file.FilePath;
+    return paths;
 }
 
 bool OpenAll(const QList<TFileDescription> &files, QIODevice::OpenMode mode, THandles &handles,
@@ -82,96 +88,6 @@ void BindAll(const QList<TFileDescription> &files, THandles &handles)
         handles.push_back({file.FilePath, nullptr, {}, {}});
 }
 
-// One "Dos Mode" attempt on file k: false when the file list no longer
-// reaches it, which ends the loop. A number that names no variable is passed
-// over as in stream mode, so an attempt always completes.
-bool ReadInputOnce(TExchange &main, TProject &project, size_t k)
-{
-    if (k >= size_t(main.InFiles.size()))
-        return false;
-    const THandle &handle = main.InHandles[k];
-    const TFileDescription *description = DescriptionOf(main.InFiles, handle, k);
-    QFile file(handle.FilePath);
-    // A file that cannot be opened is simply not read this time.
-    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        main.ArrangeInputSlots();
-        ExchangeFiles::ReadInputs(file, project.InValues, k);
-        // The simulation program has always seen the file held open briefly after a read.
-        QThread::msleep(DosReadPause);
-    }
-    return true;
-}
-
-bool WriteOutputOnce(TExchange &main, TProject &project, size_t k)
-{
-    if (k >= size_t(main.OutFiles.size()))
-        return false;
-    const THandle &handle = main.OutHandles[k];
-    const TFileDescription *description = DescriptionOf(main.OutFiles, handle, k);
-    QFile file(handle.FilePath);
-    // A file that cannot be opened is simply not written this time.
-    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
-        main.ArrangeOutputSlots();
-        ExchangeFiles::WriteOutputs(file, project.OutValues, k);
-    }
-    return true;
-}
-
-// The "Dos Mode" loop over one direction's files. Events run before every
-// attempt, and any of them may stop the exchange, close the project (the
-// handles, lists and slots go) or destroy the project, so everything is
-// looked up again after them. When the exchange was running and has been
-// stopped, the tick ends.
-void DosLoop(TExchange &main, TProject &project, THandles TExchange::*handles,
-             bool (*attempt)(TExchange &, TProject &, size_t))
-{
-    const QPointer<TExchange> self(&main);
-    const bool wasRunning = main.ExchangeRunning;
-    for (size_t k = 0; k < (main.*handles).size(); ++k) {
-        QCoreApplication::processEvents();
-        if (!self || k >= (main.*handles).size())
-            return;
-        if (!attempt(main, project, k) || (wasRunning && !main.ExchangeRunning))
-            return;
-    }
-}
-
-// Every instrument of every open room whose mode is `mode`.
-template<typename Visit>
-void ForEachInstrument(const TProject &main, TBaseIndicator::TControlMode mode, Visit visit)
-{
-    for (qsizetype r = 0; r < main.Rooms.size(); ++r) {
-        TCRForm *room = main.Rooms[r].data();
-        if (!room)
-            continue;
-        for (int i = 0; i < room->InstrumentCount(); ++i) {
-            TBaseIndicator *instrument = room->Instrument(i);
-            if (instrument && instrument->Mode() == mode)
-                visit(*instrument);
-        }
-    }
-}
-
-// Clears ExchangeBusy however a tick ends, unless the exchange went with it.
-class TBusyTick
-{
-public:
-    explicit TBusyTick(TExchange &main)
-        : m_main(&main)
-    {
-        main.ExchangeBusy = true;
-    }
-    ~TBusyTick()
-    {
-        if (m_main)
-            m_main->ExchangeBusy = false;
-    }
-    Q_DISABLE_COPY(TBusyTick)
-
-private:
-    QPointer<TExchange> m_main;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -181,37 +97,39 @@ TExchange::TExchange(TProject &project)
     : QObject(&project)
     , m_project(project)
 {
-    DisplayTimer = new QTimer(this);
-    DisplayTimer->setInterval(TimerInterval);
-    ExchangeTimer = new QTimer(this);
-    ExchangeTimer->setInterval(TimerInterval);
-    connect(DisplayTimer, &QTimer::timeout, this, &TExchange::DisplayTimerTimer);
-    connect(ExchangeTimer, &QTimer::timeout, this, &TExchange::ExchangeTimerTimer);
+    m_displayTimer = new QTimer(this);
+    m_displayTimer->setObjectName(QStringLiteral("DisplayTimer"));
+    m_displayTimer->setInterval(TimerInterval);
+    m_exchangeTimer = new QTimer(this);
+    m_exchangeTimer->setObjectName(QStringLiteral("ExchangeTimer"));
+    m_exchangeTimer->setInterval(TimerInterval);
+    connect(m_displayTimer, &QTimer::timeout, this, &TExchange::DisplayTimerTimer);
+    connect(m_exchangeTimer, &QTimer::timeout, this, &TExchange::ExchangeTimerTimer);
 }
 
 TExchange::~TExchange() = default;
 
 bool TExchange::IsRunning() const
 {
-    return DisplayTimer->isActive() && !m_timerForDemand;
+    return m_displayTimer->isActive() && !m_timerForDemand;
 }
 
 bool TExchange::StartExchange()
 {
     if (IsRunning())
         return false;
-    if (!(DosMode ? FilesVarInit() : FileStreamsInit()))
+    if (!(m_dosMode ? FilesVarInit() : FileStreamsInit()))
         return false;
-    ExchangeBusy = false;
+    m_busy = false;
     m_timerForDemand = false;
-    DisplayTimer->start();
+    m_displayTimer->start();
     // An interval of 0 means no exchange ticks at all, not a tick at every pass of the event loop.
-    if (ExchangeTimer->interval() > 0)
-        ExchangeTimer->start();
-    ForEachInstrument(m_project, TBaseIndicator::Control, [](TBaseIndicator &control) { control.SyncValue(); });
+    if (m_exchangeTimer->interval() > 0)
+        m_exchangeTimer->start();
+    ForEachSlotUser(true, [](TSlotUser &control) { control.SyncValue(); });
 
     const QPointer<TExchange> self(this);
-    if (DosMode)
+    if (m_dosMode)
         UpdateOutFilesVar();
     else
         UpdateOutFiles();
@@ -219,12 +137,60 @@ bool TExchange::StartExchange()
     if (!self || !IsRunning())
         return false;
 
-    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r)
-        if (TCRForm *room = m_project.Rooms[r].data(); room && !room->Controlling())
-            room->setControlMode(true);
-    ExchangeRunning = true;
+    m_started = true;
     emit started();
     return true;
+}
+
+TExchange::TSettings TExchange::Settings() const
+{
+    return {m_inFiles, m_outFiles, m_dosMode, m_exchangeTimer->interval()};
+}
+
+bool TExchange::Apply(const TSettings &settings)
+{
+    const bool filesMoved = settings.DosMode != m_dosMode || PathsOf(settings.InFiles) != PathsOf(m_inFiles)
+                            || PathsOf(settings.OutFiles) != PathsOf(m_outFiles);
+    const bool outputsMoved = settings.OutFiles != m_outFiles;
+    m_dosMode = settings.DosMode;
+    m_inFiles = settings.InFiles;
+    m_outFiles = settings.OutFiles;
+    setExchangeInterval(settings.Period);
+    if (filesMoved)
+        return ReopenFiles();
+    if (outputsMoved && IsRunning())
+        m_outputsChanged = true;
+    return true;
+}
+
+void TExchange::setLegacyFiles(const QString &inFile, const QString &outFile)
+{
+    m_legacyInFile = inFile;
+    m_legacyOutFile = outFile;
+}
+
+bool TExchange::IsDisplaying() const
+{
+    return m_displayTimer->isActive();
+}
+
+void TExchange::StopDisplay()
+{
+    m_displayTimer->stop();
+}
+
+TExchange::TDisplayPause::TDisplayPause(TExchange &exchange, std::function<bool()> resume)
+    : m_exchange(&exchange)
+    , m_resume(std::move(resume))
+    , m_wasDisplaying(exchange.IsDisplaying())
+{
+    exchange.StopDisplay();
+}
+
+TExchange::TDisplayPause::~TDisplayPause()
+{
+    if (m_exchange && m_wasDisplaying && m_resume())
+        m_exchange->m_displayTimer->start();
 }
 
 bool TExchange::ReopenFiles()
@@ -233,8 +199,8 @@ bool TExchange::ReopenFiles()
         return true;
     // Freeing closes the handles of either mode.
     FileStreamsFree();
-    if (DosMode ? FilesVarInit() : FileStreamsInit()) {
-        OutputsChanged = true;
+    if (m_dosMode ? FilesVarInit() : FileStreamsInit()) {
+        m_outputsChanged = true;
         return true;
     }
     StopExchange();
@@ -245,23 +211,17 @@ void TExchange::StopExchange()
 {
     if (!IsRunning())
         return;
-    ExchangeRunning = false;
-    DisplayTimer->stop();
-    ExchangeTimer->stop();
-    if (DosMode)
+    m_started = false;
+    m_displayTimer->stop();
+    m_exchangeTimer->stop();
+    if (m_dosMode)
         FileVarFree();
     else
         FileStreamsFree();
-    // Recorders start their time axis (and their log or replay) anew.
-    for (const QPointer<TCRForm> &room : m_project.Rooms)
-        if (room)
-            for (int i = 0; i < room->InstrumentCount(); ++i)
-                if (auto *recorder = qobject_cast<TIndicatorGraph *>(room->Instrument(i)))
-                    recorder->ResetTime();
     // A demand still waiting gets its display timer event all the same.
     if (m_displayDemand) {
         m_timerForDemand = true;
-        DisplayTimer->start();
+        m_displayTimer->start();
     }
     emit stopped();
 }
@@ -269,21 +229,21 @@ void TExchange::StopExchange()
 void TExchange::DemandAtDisplayTick(std::function<void()> work)
 {
     m_displayDemand = std::move(work);
-    if (!DisplayTimer->isActive()) {
+    if (!m_displayTimer->isActive()) {
         m_timerForDemand = true;
-        DisplayTimer->start();
+        m_displayTimer->start();
     }
 }
 
 void TExchange::setExchangeInterval(int milliseconds)
 {
-    ExchangeTimer->setInterval(std::max(milliseconds, 0));
+    m_exchangeTimer->setInterval(std::max(milliseconds, 0));
     if (!IsRunning())
         return;
-    if (ExchangeTimer->interval() > 0)
-        ExchangeTimer->start();
+    if (m_exchangeTimer->interval() > 0)
+        m_exchangeTimer->start();
     else
-        ExchangeTimer->stop();
+        m_exchangeTimer->stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -294,18 +254,18 @@ bool TExchange::FileStreamsInit()
     THandles outputs;
     THandles inputs;
     m_openFailure = {};
-    const bool opened = OpenAll(OutFiles, QIODevice::ReadWrite, outputs, m_openFailure)
-                        && OpenAll(InFiles, QIODevice::ReadOnly, inputs, m_openFailure);
+    const bool opened = OpenAll(m_outFiles, QIODevice::ReadWrite, outputs, m_openFailure)
+                        && OpenAll(m_inFiles, QIODevice::ReadOnly, inputs, m_openFailure);
     // On failure the files opened so far close with the local lists.
-    OutHandles = opened ? std::move(outputs) : THandles();
-    InHandles = opened ? std::move(inputs) : THandles();
+    m_outHandles = opened ? std::move(outputs) : THandles();
+    m_inHandles = opened ? std::move(inputs) : THandles();
     return opened;
 }
 
 void TExchange::FileStreamsFree()
 {
-    OutHandles.clear();
-    InHandles.clear();
+    m_outHandles.clear();
+    m_inHandles.clear();
 }
 
 QString TExchange::StartFailureMessage() const
@@ -321,10 +281,10 @@ bool TExchange::FilesVarInit()
     m_openFailure = {};
     THandles outputs;
     THandles inputs;
-    BindAll(OutFiles, outputs);
-    BindAll(InFiles, inputs);
-    OutHandles = std::move(outputs);
-    InHandles = std::move(inputs);
+    BindAll(m_outFiles, outputs);
+    BindAll(m_inFiles, inputs);
+    m_outHandles = std::move(outputs);
+    m_inHandles = std::move(inputs);
     return true;
 }
 
@@ -339,47 +299,39 @@ void TExchange::FileVarFree()
 
 void TExchange::ArrangeInputSlots()
 {
-    const std::optional<ExchangeFiles::TSlotMoves> moves = m_project.InValues.Arrange(InFiles);
-    if (!moves)
+    const std::optional<ExchangeFiles::TSlotMoves> moves = m_project.InValues.Arrange(m_inFiles);
+    if (!moves || !m_slotUsers)
         return;
-    for (qsizetype r = 0; r < m_project.Rooms.size(); ++r) {
-        TCRForm *room = m_project.Rooms[r].data();
-        for (int i = 0; room && i < room->InstrumentCount(); ++i) {
-            TBaseIndicator *instrument = room->Instrument(i);
-            if (instrument && instrument->ValueSlot())
-                instrument->setValueSlot(moves->Relinked(instrument->ValueSlot()));
-            // A recorder's extra lines read input slots of their own.
-            if (auto *recorder = qobject_cast<TIndicatorGraph *>(instrument))
-                for (int entry = 1; entry < recorder->LinesList().size(); ++entry)
-                    if (double *slot = recorder->LinesList().at(entry))
-                        recorder->setLineSlot(entry, moves->Relinked(slot));
-        }
-    }
+    m_slotUsers([&](TSlotUser &user) {
+        for (int entry = 0; entry < user.SlotCount(); ++entry)
+            if (double *slot = user.Slot(entry))
+                user.setSlot(entry, moves->Relinked(slot));
+    });
 }
 
 void TExchange::ArrangeOutputSlots()
 {
-    if (m_project.OutValues.ArrangedFor(OutFiles))
+    if (m_project.OutValues.ArrangedFor(m_outFiles))
         return;
-    std::vector<TBaseIndicator *> controls;
     std::vector<const double *> held;
-    ForEachInstrument(m_project, TBaseIndicator::Control, [&](TBaseIndicator &control) {
-        if (control.ValueSlot()) {
-            controls.push_back(&control);
-            held.push_back(control.ValueSlot());
-        }
+    ForEachSlotUser(true, [&](TSlotUser &control) {
+        if (control.Slot(0))
+            held.push_back(control.Slot(0));
     });
-    const ExchangeFiles::TSlotMoves moves = m_project.OutValues.Arrange(OutFiles, std::move(held));
-    for (TBaseIndicator *control : controls)
-        control->setValueSlot(moves.Relinked(control->ValueSlot()));
+    const ExchangeFiles::TSlotMoves moves = m_project.OutValues.Arrange(m_outFiles, std::move(held));
+    // Nothing ran in between: the walk meets the same controls in the same order.
+    ForEachSlotUser(true, [&](TSlotUser &control) {
+        if (double *slot = control.Slot(0))
+            control.setSlot(0, moves.Relinked(slot));
+    });
 }
 
 void TExchange::UpdateInFiles()
 {
     ArrangeInputSlots();
-    for (size_t k = 0; k < InHandles.size(); ++k) {
-        THandle &handle = InHandles[k];
-        const TFileDescription *description = DescriptionOf(InFiles, handle, k);
+    for (size_t k = 0; k < m_inHandles.size(); ++k) {
+        THandle &handle = m_inHandles[k];
+        const TFileDescription *description = DescriptionOf(m_inFiles, handle, k);
         if (!handle.File || !description)
             continue;
         if (m_lookForReplacements)
@@ -396,9 +348,9 @@ void TExchange::UpdateOutFiles()
 void TExchange::WriteOutputStreams(bool all)
 {
     ArrangeOutputSlots();
-    for (size_t k = 0; k < OutHandles.size(); ++k) {
-        THandle &handle = OutHandles[k];
-        const TFileDescription *description = DescriptionOf(OutFiles, handle, k);
+    for (size_t k = 0; k < m_outHandles.size(); ++k) {
+        THandle &handle = m_outHandles[k];
+        const TFileDescription *description = DescriptionOf(m_outFiles, handle, k);
         if (!handle.File || !description)
             continue;
         if ((m_lookForReplacements && FollowReplacement(handle, QIODevice::ReadWrite)) || all)
@@ -408,12 +360,64 @@ void TExchange::WriteOutputStreams(bool all)
 
 void TExchange::UpdateInFilesVar()
 {
-    DosLoop(*this, m_project, &TExchange::InHandles, ReadInputOnce);
+    DosLoop(&TExchange::m_inHandles, &TExchange::ReadInputOnce);
 }
 
 void TExchange::UpdateOutFilesVar()
 {
-    DosLoop(*this, m_project, &TExchange::OutHandles, WriteOutputOnce);
+    DosLoop(&TExchange::m_outHandles, &TExchange::WriteOutputOnce);
+}
+
+// A number that names no variable is passed over as in stream mode, so an
+// attempt always completes.
+bool TExchange::ReadInputOnce(size_t k)
+{
+    if (k >= size_t(m_inFiles.size()))
+        return false;
+    const THandle &handle = m_inHandles[k];
+    const TFileDescription *description = DescriptionOf(m_inFiles, handle, k);
+    QFile file(handle.FilePath);
+    // A file that cannot be opened is simply not read this time.
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
+        ArrangeInputSlots();
+        ExchangeFiles::ReadInputs(file, m_project.InValues, k);
+        // The simulation program has always seen the file held open briefly after a read.
+        QThread::msleep(DosReadPause);
+    }
+    return true;
+}
+
+bool TExchange::WriteOutputOnce(size_t k)
+{
+    if (k >= size_t(m_outFiles.size()))
+        return false;
+    const THandle &handle = m_outHandles[k];
+    const TFileDescription *description = DescriptionOf(m_outFiles, handle, k);
+    QFile file(handle.FilePath);
+    // A file that cannot be opened is simply not written this time.
+    if (description && ExchangeFiles::OpenExisting(file, QIODevice::ReadWrite)) {
+        ArrangeOutputSlots();
+        ExchangeFiles::WriteOutputs(file, m_project.OutValues, k);
+    }
+    return true;
+}
+
+// The "Dos Mode" loop over one direction's files. Events run before every
+// attempt, and any of them may stop the exchange, close the project (the
+// handles, lists and slots go) or destroy the project, so everything is
+// looked up again after them. When the exchange was running and has been
+// stopped, the tick ends.
+void TExchange::DosLoop(THandles TExchange::*handles, bool (TExchange::*attempt)(size_t))
+{
+    const QPointer<TExchange> self(this);
+    const bool wasRunning = m_started;
+    for (size_t k = 0; k < (this->*handles).size(); ++k) {
+        QCoreApplication::processEvents();
+        if (!self || k >= (this->*handles).size())
+            return;
+        if (!(this->*attempt)(k) || (wasRunning && !m_started))
+            return;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -421,31 +425,36 @@ void TExchange::UpdateOutFilesVar()
 
 void TExchange::ExchangeTimerTimer()
 {
-    if (ExchangeBusy)
+    if (m_busy)
         return;
-    if (ExchangeTimer->interval() == 0) {
-        ExchangeTimer->stop();
+    if (m_exchangeTimer->interval() == 0) {
+        m_exchangeTimer->stop();
         return;
     }
     const QPointer<TExchange> self(this);
-    const TBusyTick busy(*this);
-    const bool wasRunning = ExchangeRunning;
+    // Cleared however the tick ends, unless the exchange went with it.
+    m_busy = true;
+    const auto notBusy = qScopeGuard([self] {
+        if (self)
+            self->m_busy = false;
+    });
+    const bool wasRunning = m_started;
     m_lookForReplacements = !m_replacementClock.isValid() || m_replacementClock.hasExpired(ReplacementCheckInterval);
     if (m_lookForReplacements)
         m_replacementClock.restart();
-    if (DosMode)
+    if (m_dosMode)
         UpdateInFilesVar();
     else
         UpdateInFiles();
-    if (!self || (wasRunning && !ExchangeRunning))
+    if (!self || (wasRunning && !m_started))
         return;
-    if (OutputsChanged) {
-        OutputsChanged = false;
-        if (DosMode)
+    if (m_outputsChanged) {
+        m_outputsChanged = false;
+        if (m_dosMode)
             UpdateOutFilesVar();
         else
             UpdateOutFiles();
-    } else if (!DosMode && m_lookForReplacements) {
+    } else if (!m_dosMode && m_lookForReplacements) {
         // A replaced output file gets the current values at once, as every
         // file got them at the start, rather than at the next change of a
         // control, which may be a long way off.
@@ -461,20 +470,35 @@ void TExchange::DisplayTimerTimer()
         // which may start the exchange itself.
         if (m_timerForDemand) {
             m_timerForDemand = false;
-            DisplayTimer->stop();
+            m_displayTimer->stop();
         }
         work();
         return;
     }
-    ForEachInstrument(m_project, TBaseIndicator::Indicator, [](TBaseIndicator &display) { display.SyncValue(); });
+    ForEachSlotUser(false, [](TSlotUser &display) { display.SyncValue(); });
 }
 
-void TExchange::UpdateOutFile(TBaseIndicator *sender)
+void TExchange::UpdateOutFile(TSlotUser &sender)
 {
-    if (!sender || !IsRunning())
+    if (!IsRunning())
         return;
-    sender->SyncValue();
-    OutputsChanged = true;
+    sender.SyncValue();
+    m_outputsChanged = true;
+}
+
+void TExchange::setSlotUsers(TSlotUserWalk walk)
+{
+    m_slotUsers = std::move(walk);
+}
+
+void TExchange::ForEachSlotUser(bool controls, const TSlotUserVisit &visit) const
+{
+    if (!m_slotUsers)
+        return;
+    m_slotUsers([&](TSlotUser &user) {
+        if (user.IsControl() == controls)
+            visit(user);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -485,19 +509,19 @@ void TExchange::CreateDefaultOutInFiles()
     const QString name = m_project.ProgramDir + QStringLiteral("000.dat");
     // By default every output is read back as the input of the same position.
     ExchangeFiles::CreateEmptyIfMissing(name);
-    OutFiles.append({name, {}});
-    InFiles.append({name, {}});
+    m_outFiles.append({name, {}});
+    m_inFiles.append({name, {}});
 }
 
 void TExchange::OpenInputsFile(const QString &name, int kind)
 {
     if (kind == TProject::InputKind) {
-        LegacyInFile = name;
+        m_legacyInFile = name;
         return;
     }
     if (kind != TProject::OutputKind)
         return;
-    LegacyOutFile = name;
+    m_legacyOutFile = name;
     if (!ExchangeFiles::RewriteLegacyOutputs(name, m_project.Outputs()->rowCount()))
         TDialogs::instance().ShowMessage(
             QStringLiteral("Файл создать не удалось, попробуйте изменить имя файла"));
@@ -505,9 +529,9 @@ void TExchange::OpenInputsFile(const QString &name, int kind)
 
 void TExchange::Clear()
 {
-    InFiles.clear();
-    OutFiles.clear();
-    LegacyInFile.clear();
-    LegacyOutFile.clear();
-    OutputsChanged = false;
+    m_inFiles.clear();
+    m_outFiles.clear();
+    m_legacyInFile.clear();
+    m_legacyOutFile.clear();
+    m_outputsChanged = false;
 }

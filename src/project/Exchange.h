@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ExchangeFiles.h"
+#include "SlotUser.h"
 #include "Types.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,7 +16,6 @@
 
 class QFile;
 class QTimer;
-class TBaseIndicator;
 class TProject;
 
 // The exchange with the simulation program: every exchange tick reads the
@@ -31,17 +32,46 @@ public:
     ~TExchange() override;
     Q_DISABLE_COPY(TExchange)
 
-    // Exchange files in the order they are moved.
-    QList<TFileDescription> InFiles;
-    QList<TFileDescription> OutFiles;
-    // The old-style single files a project may still name.
-    QString LegacyInFile;
-    QString LegacyOutFile;
+    // What the exchange files dialog shows and changes.
+    struct TSettings
+    {
+        // Exchange files in the order they are moved.
+        QList<TFileDescription> InFiles;
+        QList<TFileDescription> OutFiles;
+        bool DosMode = false;
+        // The exchange tick's interval in milliseconds; 0: no exchange ticks.
+        int Period = 0;
+    };
+    TSettings Settings() const;
+    // Takes the settings. A running exchange goes on with the files and the
+    // mode as they are now: it opens them anew when a file or the mode
+    // changed, and otherwise has the next tick write output files laid out
+    // anew, not only when a control changes next. False when a file cannot
+    // be opened (see ReopenFiles).
+    bool Apply(const TSettings &settings);
 
-    bool OutputsChanged = false;
-    bool ExchangeBusy = false;
-    bool ExchangeRunning = false;
-    bool DosMode = false;
+    const QList<TFileDescription> &InFiles() const { return m_inFiles; }
+    const QList<TFileDescription> &OutFiles() const { return m_outFiles; }
+    bool DosMode() const { return m_dosMode; }
+    // The project's own changes to the lists (its file read, a variable
+    // deleted), and the mode: taken as they are, whatever runs.
+    void setInFiles(const QList<TFileDescription> &files) { m_inFiles = files; }
+    void setOutFiles(const QList<TFileDescription> &files) { m_outFiles = files; }
+    void setDosMode(bool dosMode) { m_dosMode = dosMode; }
+    // The old-style single files a project may still name.
+    QString LegacyInFile() const { return m_legacyInFile; }
+    QString LegacyOutFile() const { return m_legacyOutFile; }
+    void setLegacyFiles(const QString &inFile, const QString &outFile);
+
+    // The outputs go out at the next exchange tick.
+    void MarkOutputsChanged() { m_outputsChanged = true; }
+    bool OutputsChanged() const { return m_outputsChanged; }
+    // Inside an exchange tick.
+    bool IsBusy() const { return m_busy; }
+    // Started and not stopped since (the flag a "Dos Mode" tick watches).
+    bool IsStarted() const { return m_started; }
+    size_t InHandleCount() const { return m_inHandles.size(); }
+    size_t OutHandleCount() const { return m_outHandles.size(); }
 
     struct TExchangeHandle
     {
@@ -52,15 +82,28 @@ public:
         QByteArray NativePath;
         ExchangeFiles::TFileId Id;
     };
-    std::vector<TExchangeHandle> InHandles;
-    std::vector<TExchangeHandle> OutHandles;
 
-    QTimer *DisplayTimer = nullptr;
-    QTimer *ExchangeTimer = nullptr;
+    // The display stops while one lives, and runs again after it when it ran
+    // before and `resume` (asked at the end) says so.
+    class TDisplayPause
+    {
+    public:
+        TDisplayPause(TExchange &exchange, std::function<bool()> resume);
+        ~TDisplayPause();
+        Q_DISABLE_COPY(TDisplayPause)
 
-    // Opens the files, starts both timers, brings every room to control mode
-    // and writes the outputs once. False when a file cannot be opened (or
-    // "Dos Mode" events stopped it again): nothing runs then.
+    private:
+        QPointer<TExchange> m_exchange;
+        std::function<bool()> m_resume;
+        bool m_wasDisplaying = false;
+    };
+    // The display stops until the exchange starts again; the exchange ticks go on.
+    void StopDisplay();
+    bool IsDisplaying() const;
+
+    // Opens the files, starts both timers and writes the outputs once. False
+    // when a file cannot be opened (or "Dos Mode" events stopped it again):
+    // nothing runs then.
     bool StartExchange();
     void StopExchange();
     // The exchange runs exactly while the display timer runs for it (not
@@ -114,7 +157,10 @@ public:
     void ExchangeTimerTimer();
     void DisplayTimerTimer();
     // A control instrument reports a new value: it goes out at the next tick.
-    void UpdateOutFile(TBaseIndicator *sender);
+    void UpdateOutFile(TSlotUser &sender);
+    // The project's instruments as they are at each use: rooms and
+    // instruments come and go while the exchange runs.
+    void setSlotUsers(TSlotUserWalk walk);
 
     // The ExchangeTimer interval; while the exchange runs, 0 stops the
     // exchange ticks and any other value starts them again.
@@ -136,7 +182,31 @@ private:
     // that were replaced and opened again at this tick.
     void WriteOutputStreams(bool all);
 
+    // The controls (`controls` true) or the displays.
+    void ForEachSlotUser(bool controls, const TSlotUserVisit &visit) const;
+
+    using THandles = std::vector<TExchangeHandle>;
+    // One "Dos Mode" attempt on file k: false when the file list no longer
+    // reaches it, which ends the loop.
+    bool ReadInputOnce(size_t k);
+    bool WriteOutputOnce(size_t k);
+    void DosLoop(THandles TExchange::*handles, bool (TExchange::*attempt)(size_t));
+
     TProject &m_project;
+    TSlotUserWalk m_slotUsers;
+    QList<TFileDescription> m_inFiles;
+    QList<TFileDescription> m_outFiles;
+    QString m_legacyInFile;
+    QString m_legacyOutFile;
+    bool m_outputsChanged = false;
+    bool m_busy = false;
+    bool m_started = false;
+    bool m_dosMode = false;
+    THandles m_inHandles;
+    THandles m_outHandles;
+    // Object names "DisplayTimer" and "ExchangeTimer".
+    QTimer *m_displayTimer = nullptr;
+    QTimer *m_exchangeTimer = nullptr;
     TOpenFailure m_openFailure;
     std::function<void()> m_displayDemand;
     // The display timer runs for the demand alone, the exchange stopped.

@@ -5,7 +5,6 @@
 #include "Project.h"
 
 #include "instruments/BaseIndicator.h"
-#include "instruments/IndicatorGraph.h"
 #include "rooms/CRForm.h"
 
 #include <QIcon>
@@ -79,29 +78,6 @@ void SetOutputSlot(TProject &main, const QStandardItem *output, double *slot)
     const int number = Number(output);
     if (number >= 0 && size_t(number) < main.OutValues.size())
         main.OutValues.setSlot(size_t(number), slot);
-}
-
-// A recorder lets go of an input's slot as its main value. The lines it feeds
-// come with the recorder class, which keeps them in step through DeleteLine.
-// The recorder lets go of an input's slot: as its main value, and on every
-// line it fed, which goes with it.
-void ReleaseRecorderSlot(TBaseIndicator *recorder, const double *slot)
-{
-    if (!slot)
-        return;
-    if (recorder->ValueSlot() == slot)
-        recorder->setValueSlot(nullptr);
-    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
-    if (!graph)
-        return;
-    for (int entry = 1; entry <= graph->SeriesCount();) {
-        if (graph->LinesList().value(entry) != slot) {
-            ++entry;
-            continue;
-        }
-        graph->setLineSlot(entry, nullptr);
-        graph->DeleteLine(entry - 1);
-    }
 }
 
 template<typename Change>
@@ -269,19 +245,15 @@ void TProject::MakeLinkToGraph(QStandardItem *input, TBaseIndicator *recorder)
         recorder->setValueSlot(slot);
         return;
     }
-    auto *graph = qobject_cast<TIndicatorGraph *>(recorder);
-    if (!graph)
-        return;
     if (Loading) {
-        for (int entry = 1; entry <= graph->SeriesCount(); ++entry)
-            if (!graph->LinesList().value(entry)) {
-                graph->setLineSlot(entry, slot);
+        for (int entry = 1; entry < recorder->InputSlotCount(); ++entry)
+            if (!recorder->InputSlot(entry)) {
+                recorder->setInputSlot(entry, slot);
                 return;
             }
         return;
     }
-    graph->AddLine();
-    graph->setLineSlot(graph->SeriesCount(), slot);
+    recorder->AddInputSlot(slot);
 }
 
 void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)
@@ -301,11 +273,7 @@ void TProject::BreakLink(QStandardItem *variable, TBaseIndicator *instrument)
             setInputLinks(variable, links);
             DeleteChildrenNamed(node, name);
         }
-        double *slot = InputSlot(*this, variable);
-        if (IsRecorder(instrument))
-            ReleaseRecorderSlot(instrument, slot);
-        else if (slot && instrument->ValueSlot() == slot)
-            instrument->setValueSlot(nullptr);
+        instrument->ReleaseInputSlot(InputSlot(*this, variable));
         return;
     }
     if (variable->model() != m_outputs)
@@ -391,8 +359,61 @@ void TProject::FreeIndicator(QStandardItem *variable, int kind)
         if (!instrument)
             continue;
         if (IsRecorder(instrument))
-            ReleaseRecorderSlot(instrument, slot);
+            instrument->ReleaseInputSlot(slot);
         else if (IsDisplay(instrument))
             instrument->setValueSlot(nullptr);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The instruments as the exchange sees them
+
+namespace {
+
+class TInstrumentSlotUser final : public TSlotUser
+{
+public:
+    explicit TInstrumentSlotUser(TBaseIndicator &instrument)
+        : m_instrument(instrument)
+    {
+    }
+    bool IsControl() const override { return m_instrument.Mode() == TBaseIndicator::Control; }
+    int SlotCount() const override { return m_instrument.InputSlotCount(); }
+    double *Slot(int entry) const override { return m_instrument.InputSlot(entry); }
+    void setSlot(int entry, double *slot) override { m_instrument.setInputSlot(entry, slot); }
+    void SyncValue() override { m_instrument.SyncValue(); }
+
+private:
+    TBaseIndicator &m_instrument;
+};
+
+} // namespace
+
+void TProject::ForEachSlotUser(const TSlotUserVisit &visit) const
+{
+    for (qsizetype r = 0; r < Rooms.size(); ++r) {
+        TCRForm *room = Rooms[r].data();
+        for (int i = 0; room && i < room->InstrumentCount(); ++i)
+            if (TBaseIndicator *instrument = room->Instrument(i)) {
+                TInstrumentSlotUser user(*instrument);
+                visit(user);
+            }
+    }
+}
+
+void TProject::ControlChanged(TBaseIndicator *control)
+{
+    if (!control)
+        return;
+    TInstrumentSlotUser user(*control);
+    m_exchange->UpdateOutFile(user);
+}
+
+void TProject::exchangeStopped()
+{
+    for (const QPointer<TCRForm> &room : Rooms)
+        if (room)
+            for (int i = 0; i < room->InstrumentCount(); ++i)
+                if (TBaseIndicator *instrument = room->Instrument(i))
+                    instrument->ResetTime();
 }

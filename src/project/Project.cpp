@@ -23,7 +23,7 @@ const QString RoomImage = QStringLiteral("project");
 
 // A new instrument starts with a variable of its own, already in the first
 // exchange file of its direction.
-void GiveOwnVariable(TProject &project, int kind, QList<TFileDescription> &files, TBaseIndicator *instrument)
+void GiveOwnVariable(TProject &project, int kind, TBaseIndicator *instrument)
 {
     if (kind == TProject::OutputKind)
         project.AddOutPut();
@@ -32,8 +32,15 @@ void GiveOwnVariable(TProject &project, int kind, QList<TFileDescription> &files
     QStandardItemModel *list = project.Variables(kind);
     QStandardItem *variable = list->item(list->rowCount() - 1);
     project.MakeLink(variable, instrument);
-    if (!files.isEmpty())
-        files.first().Vars.append(Variables::Number(variable));
+    TExchange &exchange = project.Exchange();
+    QList<TFileDescription> files = kind == TProject::OutputKind ? exchange.OutFiles() : exchange.InFiles();
+    if (files.isEmpty())
+        return;
+    files.first().Vars.append(Variables::Number(variable));
+    if (kind == TProject::OutputKind)
+        exchange.setOutFiles(files);
+    else
+        exchange.setInFiles(files);
 }
 
 } // namespace
@@ -45,6 +52,9 @@ TProject::TProject(QObject *parent)
     , m_outputs(new QStandardItemModel(this))
 {
     m_exchange = new TExchange(*this);
+    m_exchange->setSlotUsers([this](const TSlotUserVisit &visit) { ForEachSlotUser(visit); });
+    connect(m_exchange, &TExchange::started, this, &TProject::switchRoomsToControl);
+    connect(m_exchange, &TExchange::stopped, this, &TProject::exchangeStopped);
     ProgramDir = HomeFolder();
     // The instrument classes that project files, panel files and the clipboard may name.
     RegisterInstrumentClasses(m_classes);
@@ -185,7 +195,7 @@ void TProject::instrumentAdded(TCRForm *room, TBaseIndicator *instrument)
     // The new instrument belongs to its own room whichever room was activated last.
     CurrentRoom = RoomNumber(room);
     if (instrument->Mode() == TBaseIndicator::Control)
-        connect(instrument, &TBaseIndicator::Changed, m_exchange, &TExchange::UpdateOutFile, Qt::UniqueConnection);
+        connect(instrument, &TBaseIndicator::Changed, this, &TProject::ControlChanged, Qt::UniqueConnection);
     AddControl(room, instrument);
 }
 
@@ -200,7 +210,7 @@ void TProject::roomClosing(TCRForm *room)
 {
     RoomClosed = true;
     CurrentRoom = RoomNumber(room);
-    m_exchange->DisplayTimer->stop();
+    m_exchange->StopDisplay();
 }
 
 void TProject::RenameRoom(int number, const QString &caption)
@@ -260,9 +270,9 @@ void TProject::AddControl(TCRForm *room, TBaseIndicator *instrument)
     if (Loading)
         return;
     if (instrument->Mode() == TBaseIndicator::Control)
-        GiveOwnVariable(*this, OutputKind, m_exchange->OutFiles, instrument);
+        GiveOwnVariable(*this, OutputKind, instrument);
     else
-        GiveOwnVariable(*this, InputKind, m_exchange->InFiles, instrument);
+        GiveOwnVariable(*this, InputKind, instrument);
 }
 
 void TProject::InsertReadInstrument(TCRForm *room, std::unique_ptr<TBaseIndicator> instrument)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExchangeFiles.h"
+#include "SlotUser.h"
 #include "Types.h"
 #include "rooms/RoomHost.h"
 #include "toolkit/ComponentStream.h"
@@ -179,6 +180,9 @@ public:
     // file's name and stays until a save; the answer No removes it.
     bool OpenOfferingRecovery(const QString &fileName);
 
+    // A control instrument reports a new value: it goes out at the next tick.
+    void ControlChanged(TBaseIndicator *control);
+
 signals:
     // A room joined the project (created or read from a file).
     void roomAdded(TCRForm *room);
@@ -190,6 +194,10 @@ private:
     void roomActivated(TCRForm *room);
     void roomClosing(TCRForm *room);
     void instrumentAdded(TCRForm *room, TBaseIndicator *instrument);
+    // The exchange's view of the instruments: every instrument of every open room.
+    void ForEachSlotUser(const TSlotUserVisit &visit) const;
+    // Recorders start their time axis (and their log or replay) anew.
+    void exchangeStopped();
     QStandardItem *addTreeNode(QStandardItem *parent, const QString &text, const QString &image);
     void addRootNode();
     // Rooms in edit mode hide their live instruments; a file stores them shown.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -369,13 +370,13 @@ void TProject::SaveProject(QIODevice &file)
     if (!file.isWritable() || !file.seek(0))
         throw EStreamError(file.errorString());
     TProjectWriter out(file);
-    out.Text(m_exchange->LegacyInFile);
-    out.Text(m_exchange->LegacyOutFile);
+    out.Text(m_exchange->LegacyInFile());
+    out.Text(m_exchange->LegacyOutFile());
     WriteRooms(out, Rooms);
     WriteOutputs(out, *m_outputs);
     WriteInputs(out, *m_inputs);
-    WriteFiles(out, m_exchange->InFiles);
-    WriteFiles(out, m_exchange->OutFiles);
+    WriteFiles(out, m_exchange->InFiles());
+    WriteFiles(out, m_exchange->OutFiles());
     out.Flush();
     DropTail(file);
 }
@@ -511,8 +512,15 @@ void TProject::OpenProject(QIODevice &file, const QString &fileName)
         ReadRooms(*this, in, file);
         ReadOutputs(*this, in);
         ReadInputs(*this, in);
-        ReadFiles(in, fileName, m_exchange->InFiles);
-        ReadFiles(in, fileName, m_exchange->OutFiles);
+        QList<TFileDescription> inFiles = m_exchange->InFiles();
+        QList<TFileDescription> outFiles = m_exchange->OutFiles();
+        // What a broken file gave up to its break stays read.
+        const auto keepRead = qScopeGuard([&] {
+            m_exchange->setInFiles(inFiles);
+            m_exchange->setOutFiles(outFiles);
+        });
+        ReadFiles(in, fileName, inFiles);
+        ReadFiles(in, fileName, outFiles);
     } catch (...) {
         EndLoading(*this);
         throw;

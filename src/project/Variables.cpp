@@ -128,7 +128,7 @@ TBaseIndicator *TProject::InstrumentOfNode(const QStandardItem *node) const
 QString TProject::FilesHolding(int kind, int number, bool withDirectory) const
 {
     QString text;
-    for (const TFileDescription &file : kind == OutputKind ? m_exchange->OutFiles : m_exchange->InFiles)
+    for (const TFileDescription &file : kind == OutputKind ? m_exchange->OutFiles() : m_exchange->InFiles())
         if (FindInArray(number, file.Vars))
             text = (withDirectory ? file.FilePath : QFileInfo(file.FilePath).fileName()) + QStringLiteral("; ") + text;
     return text;
@@ -181,7 +181,9 @@ void TProject::DeleteVarFromFile(QStandardItem *variable, int kind)
     const int deleted = Number(variable);
     if (deleted < 0)
         return;
-    for (TFileDescription &file : kind == InputKind ? m_exchange->InFiles : m_exchange->OutFiles) {
+    QList<TFileDescription> inFiles = m_exchange->InFiles();
+    QList<TFileDescription> outFiles = m_exchange->OutFiles();
+    for (TFileDescription &file : kind == InputKind ? inFiles : outFiles) {
         QList<qint32> &vars = file.Vars;
         for (qsizetype i = 0; i < vars.size();) {
             if (vars[i] > deleted) {
@@ -194,6 +196,8 @@ void TProject::DeleteVarFromFile(QStandardItem *variable, int kind)
             }
         }
     }
+    m_exchange->setInFiles(inFiles);
+    m_exchange->setOutFiles(outFiles);
 }
 
 bool TProject::FindInArray(qint32 value, const QList<qint32> &array)
@@ -214,8 +218,8 @@ void TProject::ClearVariables()
         setOutputLink(m_outputs->item(i), std::nullopt);
     InValues.clear();
     OutValues.clear();
-    m_exchange->InFiles.clear();
-    m_exchange->OutFiles.clear();
+    m_exchange->setInFiles({});
+    m_exchange->setOutFiles({});
 }
 
 void TProject::DeleteVariable(QStandardItem *variable)

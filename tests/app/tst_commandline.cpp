@@ -105,7 +105,7 @@ QString TestCommandLine::makeProject(const QString &outputFile)
     project.ProgramDir = m_dir->path() + QLatin1Char('/');
     project.Exchange().CreateDefaultOutInFiles();
     if (!outputFile.isEmpty())
-        project.Exchange().OutFiles = {{outputFile, {}}};
+        project.Exchange().setOutFiles({{outputFile, {}}});
     for (const QString &name : {QStringLiteral("Панель 1"), QStringLiteral("Панель 2")}) {
         TCRForm *room = project.CreateNewControlRoom(name);
         auto label = std::make_unique<TIndicatorLabel>();

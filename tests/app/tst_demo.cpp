@@ -118,16 +118,16 @@ void TestDemo::everyKindIsThereAndLinked()
         QVERIFY2(kinds.contains(QString::fromLatin1(kind.ClassName)), kind.ClassName);
 
     // The plant's files, found beside the project wherever it was copied.
-    QCOMPARE(m_exchange->InFiles.size(), 1);
-    QCOMPARE(m_exchange->OutFiles.size(), 1);
-    QCOMPARE(m_exchange->InFiles[0].FilePath, m_dir->filePath(QStringLiteral("demo-in.dat")));
-    QCOMPARE(m_exchange->OutFiles[0].FilePath, m_dir->filePath(QStringLiteral("demo-out.dat")));
+    QCOMPARE(m_exchange->InFiles().size(), 1);
+    QCOMPARE(m_exchange->OutFiles().size(), 1);
+    QCOMPARE(m_exchange->InFiles()[0].FilePath, m_dir->filePath(QStringLiteral("demo-in.dat")));
+    QCOMPARE(m_exchange->OutFiles()[0].FilePath, m_dir->filePath(QStringLiteral("demo-out.dat")));
     QStringList inputs;
-    for (qint32 number : m_exchange->InFiles[0].Vars)
+    for (qint32 number : m_exchange->InFiles()[0].Vars)
         inputs << Variables::Name(m_project->Inputs()->item(number));
     QCOMPARE(inputs, QStringList({"Уровень", "Температура", "Синус", "Шум", "Перелив"}));
     QStringList outputs;
-    for (qint32 number : m_exchange->OutFiles[0].Vars)
+    for (qint32 number : m_exchange->OutFiles()[0].Vars)
         outputs << Variables::Name(m_project->Outputs()->item(number));
     QCOMPARE(outputs, QStringList({"Насос", "Клапан", "Уставка", "Амплитуда"}));
 }

@@ -24,6 +24,16 @@ namespace {
 
 using Script = std::function<void(TSettingFilesForm &)>;
 
+// A widget of the dialog, found by its name.
+template<typename Widget>
+Widget *child(const QWidget &dialog, const char *name)
+{
+    Widget *widget = dialog.findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
 // An exchange file as the station writes it: the count, then the values.
 QByteArray exchangeBytes(std::initializer_list<double> values)
 {
@@ -159,17 +169,17 @@ void TestExchangeFiles::variablePlacedInANewOutputFileIsWritten()
 
     m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
     openFromTheMenu([](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
-        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "NewFile"), Qt::LeftButton);
+        QTreeWidget *outputs = child<QTreeWidget>(dialog, "VariableListView");
         QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
                           outputs->visualItemRect(outputs->topLevelItem(0)).center());
-        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
-        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dialog, "ToFileBitBtn"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "OkBitBtn"), Qt::LeftButton);
     });
     // Made empty by the dialog, not yet written.
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), QByteArray());
-    QCOMPARE(m_exchange->OutFiles.size(), 2);
+    QCOMPARE(m_exchange->OutFiles().size(), 2);
 
     QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
@@ -187,18 +197,18 @@ void TestExchangeFiles::movingAnOutputUpPutsItsValueFirst()
     TControlKey *first = placeKey(room, {40, 40});
     TControlKey *second = placeKey(room, {40, 140});
     QVERIFY(first && second);
-    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({0, 1}));
+    QCOMPARE(m_exchange->OutFiles().value(0).Vars, QList<qint32>({0, 1}));
 
     openFromTheMenu([](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QListWidget *file = dialog.VarInFilesListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QListWidget *file = child<QListWidget>(dialog, "VarInFilesListView");
         QTest::mouseClick(file->viewport(), Qt::LeftButton, Qt::NoModifier,
                           file->visualItemRect(file->item(1)).center());
-        QTest::mouseClick(dialog.UpButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "UpButton"), Qt::LeftButton);
         // Enter takes the default button.
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
-    QCOMPARE(m_exchange->OutFiles.value(0).Vars, QList<qint32>({1, 0}));
+    QCOMPARE(m_exchange->OutFiles().value(0).Vars, QList<qint32>({1, 0}));
 
     QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     clickKey(room, second);
@@ -225,23 +235,23 @@ void TestExchangeFiles::filesChangedWhileRunningAreExchangedAtOnce()
     QVERIFY(room);
     TControlKey *key = placeKey(room, {40, 40});
     QVERIFY(key);
-    m_exchange->DosMode = dosModeBefore;
+    m_exchange->setDosMode(dosModeBefore);
     QTest::mouseClick(FindControl<QToolButton>(*m_main, "RunBtn"), Qt::LeftButton);
     QVERIFY(m_exchange->IsRunning());
 
     m_dialogs->FileAnswers = {home(QStringLiteral("sim.dat"))};
     openFromTheMenu([toggleDosMode](TSettingFilesForm &dialog) {
-        QTest::mouseClick(dialog.OutputToolButton, Qt::LeftButton);
-        QTest::mouseClick(dialog.NewFile, Qt::LeftButton);
-        QTreeWidget *outputs = dialog.VariableListView;
+        QTest::mouseClick(child<QToolButton>(dialog, "OutputToolButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "NewFile"), Qt::LeftButton);
+        QTreeWidget *outputs = child<QTreeWidget>(dialog, "VariableListView");
         QTest::mouseClick(outputs->viewport(), Qt::LeftButton, Qt::NoModifier,
                           outputs->visualItemRect(outputs->topLevelItem(0)).center());
-        QTest::mouseClick(dialog.ToFileBitBtn, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(dialog, "ToFileBitBtn"), Qt::LeftButton);
         if (toggleDosMode)
-            QTest::mouseClick(dialog.FileVarCheckBox, Qt::LeftButton);
-        QTest::mouseClick(dialog.OkBitBtn, Qt::LeftButton);
+            QTest::mouseClick(child<QCheckBox>(dialog, "FileVarCheckBox"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "OkBitBtn"), Qt::LeftButton);
     });
-    QCOMPARE(m_exchange->DosMode, dosModeBefore != toggleDosMode);
+    QCOMPARE(m_exchange->DosMode(), dosModeBefore != toggleDosMode);
     QVERIFY(m_exchange->IsRunning());
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(contents(home(QStringLiteral("sim.dat"))), exchangeBytes({0.0}));

@@ -381,9 +381,9 @@ void TestMainForm::closeQueryStaysWhenTheFileCannotBeCreated()
 
 void TestMainForm::noQuestionWithoutAProject()
 {
-    m_exchange->DisplayTimer->start();
+    m_exchange->findChild<QTimer *>(QStringLiteral("DisplayTimer"))->start();
     m_main->Exit1Click();
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->IsDisplaying());
     QVERIFY(!m_main->isVisible());
     QVERIFY(m_dialogs->History.isEmpty());
 }
@@ -408,7 +408,7 @@ void TestMainForm::exitCancelledKeepsTheExchangeShowing()
 
     QCOMPARE(m_dialogs->texts(QStringLiteral("confirm")).size(), 1);
     QVERIFY(m_main->isVisible());
-    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
     QVERIFY(m_exchange->IsRunning());
 }
 

@@ -598,7 +598,7 @@ void TestOperator::recorderDrawsTheInputFileOnTheScreen()
     auto *recorder = qobject_cast<TIndicatorGraph *>(place(room, 11, {30, 30}));
     QVERIFY(recorder);
     QCOMPARE(recorder->pos(), QPoint(30, 30));
-    QCOMPARE(m_exchange->InFiles.first().Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->InFiles().first().Vars, QList<qint32>{0});
     QVERIFY(recorder->ValueSlot());
     TFakeClock clock;
     recorder->setClock(clock);
@@ -918,12 +918,12 @@ void TestOperator::exitWhileRunningStopsTheExchange()
     QVERIFY(room);
     QVERIFY(place(room, 3, {40, 40}));
     startWithTheRunButton();
-    QVERIFY(!m_exchange->OutHandles.empty());
+    QVERIFY(!m_exchange->OutHandleCount() == 0);
 
     m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
     QVERIFY(m_main->close());
     QVERIFY(!m_exchange->IsRunning());
-    QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
+    QVERIFY(m_exchange->OutHandleCount() == 0 && m_exchange->InHandleCount() == 0);
     QCOMPARE(m_project->RoomCount(), 0);
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible() || window->inherits("QMenu"), window->metaObject()->className());
@@ -951,7 +951,9 @@ void TestOperator::startThatCannotOpenAFileSaysWhich()
     QVERIFY(place(room, 3, {40, 40}));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.dat")));
     const QString path = m_dir->filePath(name);
-    (output ? m_exchange->OutFiles : m_exchange->InFiles).append({path, {0}});
+    QList<TFileDescription> files = output ? m_exchange->OutFiles() : m_exchange->InFiles();
+    files.append({path, {0}});
+    output ? m_exchange->setOutFiles(files) : m_exchange->setInFiles(files);
     const int height = m_main->height();
     m_dialogs->History.clear();
 

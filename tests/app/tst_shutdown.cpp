@@ -53,8 +53,8 @@ bool saveProject(const QString &path, const QString &caption, const QString &fol
     {
         TProject project;
         project.ProgramDir = folder + QLatin1Char('/');
-        project.Exchange().InFiles = {{folder + QStringLiteral("/in.dat"), {}}};
-        project.Exchange().OutFiles = {{folder + QStringLiteral("/out.dat"), {}}};
+        project.Exchange().setInFiles({{folder + QStringLiteral("/in.dat"), {}}});
+        project.Exchange().setOutFiles({{folder + QStringLiteral("/out.dat"), {}}});
         TCRForm *room = project.CreateNewControlRoom(caption);
         room->InsertIndicator(std::make_unique<TControlKey>());
         auto label = std::make_unique<TIndicatorLabel>();

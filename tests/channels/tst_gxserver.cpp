@@ -265,12 +265,12 @@ void TestGXServer::openProjectIsDeferred()
     QCOMPARE(m_project->RoomCount(), 2);
     QCOMPARE(m_project->Room(2)->windowTitle(), QStringLiteral("Другая 2"));
     QVERIFY(!m_exchange->IsRunning());
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->IsDisplaying());
     QCOMPARE(stopped.count(), running || !then.isEmpty() ? 1 : 0);
     QVERIFY(m_dialogs->History.isEmpty());
     // The display timer ticks for the exchange again.
     QVERIFY(m_exchange->StartExchange());
-    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
 }
 
 void TestGXServer::openProjectOfNoFileDoesNothing_data()
@@ -287,7 +287,7 @@ void TestGXServer::openProjectOfNoFileDoesNothing()
     const QString path = name.isEmpty() ? name : m_dir->filePath(name);
     QCOMPARE(call(QStringLiteral("OpenProject"), {path}).type(), QDBusMessage::ReplyMessage);
     QVERIFY(!m_exchange->HasDisplayDemand());
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->IsDisplaying());
     QTest::qWait(80);
     QCOMPARE(m_project->RoomCount(), 1);
     QVERIFY(m_dialogs->History.isEmpty());
@@ -306,7 +306,9 @@ void TestGXServer::startExchangeTwice()
     QCOMPARE(call(QStringLiteral("StopExchange")).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(stopped.count(), 1);
     // Files that cannot be opened keep the exchange stopped; the call succeeds.
-    m_exchange->OutFiles.append({m_dir->filePath(QStringLiteral("missing.dat")), {}});
+    QList<TFileDescription> changedOutFiles = m_exchange->OutFiles();
+    changedOutFiles.append({m_dir->filePath(QStringLiteral("missing.dat")), {}});
+    m_exchange->setOutFiles(changedOutFiles);
     QCOMPARE(call(QStringLiteral("StartExchange")).type(), QDBusMessage::ReplyMessage);
     QVERIFY(!m_exchange->IsRunning());
 }

@@ -62,12 +62,23 @@ void chooseFile(QComboBox *box, int index)
         QTest::keyClick(box, Qt::Key_Up);
 }
 
+// A widget of the dialog, found by its name.
+template<typename Widget>
+Widget *child(const QWidget &dialog, const char *name)
+{
+    Widget *widget = dialog.findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
 // The four transfer buttons as 'x' enabled, '.' disabled: to, from, all to, all from.
 QString transfer(const TSettingFilesForm &dialog)
 {
     QString text;
     for (const QToolButton *button :
-         {dialog.ToFileBitBtn, dialog.FromFileBitBtn, dialog.AllToFileBitBtn, dialog.AllFromFileBitBtn})
+         {child<QToolButton>(dialog, "ToFileBitBtn"), child<QToolButton>(dialog, "FromFileBitBtn"),
+          child<QToolButton>(dialog, "AllToFileBitBtn"), child<QToolButton>(dialog, "AllFromFileBitBtn")})
         text += button->isEnabled() ? QLatin1Char('x') : QLatin1Char('.');
     return text;
 }
@@ -76,7 +87,7 @@ QString transfer(const TSettingFilesForm &dialog)
 QString icons(const TSettingFilesForm &dialog)
 {
     QString text;
-    for (int row = 0; row < dialog.VariableListView->topLevelItemCount(); ++row)
+    for (int row = 0; row < child<QTreeWidget>(dialog, "VariableListView")->topLevelItemCount(); ++row)
         text += dialog.RowInFile(row) ? QLatin1Char('1') : QLatin1Char('0');
     return text;
 }
@@ -84,8 +95,8 @@ QString icons(const TSettingFilesForm &dialog)
 QStringList fileRows(const TSettingFilesForm &dialog)
 {
     QStringList rows;
-    for (int i = 0; i < dialog.VarInFilesListView->count(); ++i)
-        rows << dialog.VarInFilesListView->item(i)->text();
+    for (int i = 0; i < child<QListWidget>(dialog, "VarInFilesListView")->count(); ++i)
+        rows << child<QListWidget>(dialog, "VarInFilesListView")->item(i)->text();
     return rows;
 }
 
@@ -166,11 +177,9 @@ std::unique_ptr<TSettingFilesForm> TestSettingFilesForm::openDialog(const QStrin
                                                                     const Files &out)
 {
     auto dialog = std::make_unique<TSettingFilesForm>();
-    dialog->ProgramDir = m_project->ProgramDir;
-    dialog->InputNames = inputs;
-    dialog->OutputNames = outputs;
-    dialog->WorkInFiles = in;
-    dialog->WorkOutFiles = out;
+    const TExchange::TSettings settings{in, out, child<QCheckBox>(*dialog, "FileVarCheckBox")->isChecked(),
+                                        child<QSpinBox>(*dialog, "IntervalSpinEdit")->value()};
+    dialog->Load(settings, inputs, outputs, m_project->ProgramDir);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         return nullptr;
@@ -197,8 +206,8 @@ void TestSettingFilesForm::fillProject()
     m_project->AddInput();
     m_project->AddOutPut();
     m_project->AddOutPut();
-    m_exchange->InFiles = {{path("a.dat"), {0}}};
-    m_exchange->OutFiles = {{path("a.dat"), {1, 0}}};
+    m_exchange->setInFiles({{path("a.dat"), {0}}});
+    m_exchange->setOutFiles({{path("a.dat"), {1, 0}}});
     m_exchange->setExchangeInterval(40);
 }
 
@@ -209,35 +218,37 @@ void TestSettingFilesForm::layout()
 {
     TSettingFilesForm dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройка файлов обмена данными"));
-    QCOMPARE(dialog.InputToolButton->toolTip(), QStringLiteral("Входы"));
-    QCOMPARE(dialog.OutputToolButton->toolTip(), QStringLiteral("Выходы"));
-    QVERIFY(dialog.InputToolButton->isCheckable() && dialog.InputToolButton->isChecked());
-    QVERIFY(dialog.OutputToolButton->isCheckable() && !dialog.OutputToolButton->isChecked());
-    QCOMPARE(dialog.ToFileBitBtn->toolTip(), QStringLiteral("В файл"));
-    QCOMPARE(dialog.FromFileBitBtn->toolTip(), QStringLiteral("Из файла"));
-    QCOMPARE(dialog.AllToFileBitBtn->toolTip(), QStringLiteral("Все в файл"));
-    QCOMPARE(dialog.AllFromFileBitBtn->toolTip(), QStringLiteral("Все из файла"));
+    QCOMPARE(child<QToolButton>(dialog, "InputToolButton")->toolTip(), QStringLiteral("Входы"));
+    QCOMPARE(child<QToolButton>(dialog, "OutputToolButton")->toolTip(), QStringLiteral("Выходы"));
+    QVERIFY(child<QToolButton>(dialog, "InputToolButton")->isCheckable()
+            && child<QToolButton>(dialog, "InputToolButton")->isChecked());
+    QVERIFY(child<QToolButton>(dialog, "OutputToolButton")->isCheckable()
+            && !child<QToolButton>(dialog, "OutputToolButton")->isChecked());
+    QCOMPARE(child<QToolButton>(dialog, "ToFileBitBtn")->toolTip(), QStringLiteral("В файл"));
+    QCOMPARE(child<QToolButton>(dialog, "FromFileBitBtn")->toolTip(), QStringLiteral("Из файла"));
+    QCOMPARE(child<QToolButton>(dialog, "AllToFileBitBtn")->toolTip(), QStringLiteral("Все в файл"));
+    QCOMPARE(child<QToolButton>(dialog, "AllFromFileBitBtn")->toolTip(), QStringLiteral("Все из файла"));
     QCOMPARE(transfer(dialog), QStringLiteral("...."));
-    QCOMPARE(dialog.NewFile->text(), QStringLiteral(" + &Файл"));
-    QCOMPARE(dialog.DelFileBtn->text(), QStringLiteral("&Удалить"));
-    QCOMPARE(dialog.ChangeBtn->text(), QStringLiteral(" &Изменить"));
-    QCOMPARE(dialog.UpButton->text(), QStringLiteral("&Вверх"));
-    QCOMPARE(dialog.DownButton->text(), QStringLiteral("В&низ"));
-    QCOMPARE(dialog.FileVarCheckBox->text(), QStringLiteral("Dos Mode"));
-    QCOMPARE(dialog.IntervalLabel->text(), QStringLiteral("Период файлового обмена :"));
-    QCOMPARE(dialog.UnitLabel->text(), QStringLiteral("миллисекунд"));
-    QCOMPARE(dialog.IntervalSpinEdit->minimum(), 0);
-    QCOMPARE(dialog.IntervalSpinEdit->maximum(), 10000);
-    QCOMPARE(dialog.IntervalSpinEdit->value(), 40);
-    QCOMPARE(dialog.OkBitBtn->text(), QStringLiteral("&OK"));
-    QCOMPARE(dialog.CancelBitBtn->text(), QStringLiteral("&Cancel"));
-    QCOMPARE(dialog.StatusPanel->width(), 150);
-    QCOMPARE(dialog.VariableListView->columnWidth(0), 130);
-    QVERIFY(dialog.VariableListView->isColumnHidden(1));
-    QCOMPARE(dialog.VariableListView->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(dialog.VariableListView->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(dialog.VarInFilesListView->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QVERIFY(!dialog.FileComboBox->isEditable());
+    QCOMPARE(child<QPushButton>(dialog, "NewFile")->text(), QStringLiteral(" + &Файл"));
+    QCOMPARE(child<QPushButton>(dialog, "DelFileBtn")->text(), QStringLiteral("&Удалить"));
+    QCOMPARE(child<QPushButton>(dialog, "ChangeBtn")->text(), QStringLiteral(" &Изменить"));
+    QCOMPARE(child<QPushButton>(dialog, "UpButton")->text(), QStringLiteral("&Вверх"));
+    QCOMPARE(child<QPushButton>(dialog, "DownButton")->text(), QStringLiteral("В&низ"));
+    QCOMPARE(child<QCheckBox>(dialog, "FileVarCheckBox")->text(), QStringLiteral("Dos Mode"));
+    QCOMPARE(child<QLabel>(dialog, "IntervalLabel")->text(), QStringLiteral("Период файлового обмена :"));
+    QCOMPARE(child<QLabel>(dialog, "UnitLabel")->text(), QStringLiteral("миллисекунд"));
+    QCOMPARE(child<QSpinBox>(dialog, "IntervalSpinEdit")->minimum(), 0);
+    QCOMPARE(child<QSpinBox>(dialog, "IntervalSpinEdit")->maximum(), 10000);
+    QCOMPARE(child<QSpinBox>(dialog, "IntervalSpinEdit")->value(), 40);
+    QCOMPARE(child<QPushButton>(dialog, "OkBitBtn")->text(), QStringLiteral("&OK"));
+    QCOMPARE(child<QPushButton>(dialog, "CancelBitBtn")->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(child<QLabel>(dialog, "StatusPanel")->width(), 150);
+    QCOMPARE(child<QTreeWidget>(dialog, "VariableListView")->columnWidth(0), 130);
+    QVERIFY(child<QTreeWidget>(dialog, "VariableListView")->isColumnHidden(1));
+    QCOMPARE(child<QTreeWidget>(dialog, "VariableListView")->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(child<QTreeWidget>(dialog, "VariableListView")->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(child<QListWidget>(dialog, "VarInFilesListView")->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!child<QComboBox>(dialog, "FileComboBox")->isEditable());
 
     // Every control lies inside the window, none over another.
     const QList<QWidget *> controls = dialog.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -256,13 +267,14 @@ void TestSettingFilesForm::openingShowsTheFirstInputFile()
     const auto dialog = openDialog({"In", "In1", "In2"}, {"Out"}, {{path("a.dat"), {2, 0}}, {path("b.dat"), {}}},
                                    {{path("o.dat"), {0}}});
     QVERIFY(dialog);
-    QVERIFY(!dialog->ShowOutputs);
-    QVERIFY(dialog->InputToolButton->isChecked() && !dialog->OutputToolButton->isChecked());
-    QCOMPARE(dialog->VariableListView->headerItem()->text(0), QStringLiteral("Входы"));
-    QCOMPARE(dialog->FileTypeLabel->text(), QStringLiteral("Файл входа :"));
-    QCOMPARE(dialog->FileComboBox->count(), 2);
-    QCOMPARE(dialog->FileComboBox->currentIndex(), 0);
-    QCOMPARE(dialog->FileComboBox->currentText(), path("a.dat"));
+    QVERIFY(!dialog->ShowsOutputs());
+    QVERIFY(child<QToolButton>(*dialog, "InputToolButton")->isChecked()
+            && !child<QToolButton>(*dialog, "OutputToolButton")->isChecked());
+    QCOMPARE(child<QTreeWidget>(*dialog, "VariableListView")->headerItem()->text(0), QStringLiteral("Входы"));
+    QCOMPARE(child<QLabel>(*dialog, "FileTypeLabel")->text(), QStringLiteral("Файл входа :"));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->count(), 2);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), 0);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path("a.dat"));
     QCOMPARE(fileRows(*dialog), QStringList({"In2", "In"}));
     QCOMPARE(icons(*dialog), QStringLiteral("101"));
     QCOMPARE(dialog->RowFileName(2), path("a.dat"));
@@ -270,7 +282,7 @@ void TestSettingFilesForm::openingShowsTheFirstInputFile()
     QCOMPARE(transfer(*dialog), QStringLiteral("...."));
 
     // Selecting a row is what enables them.
-    clickRow(dialog->VariableListView, 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(transfer(*dialog), QStringLiteral("x.x."));
 }
 
@@ -279,36 +291,37 @@ void TestSettingFilesForm::kindSwitchShowsTheOtherLists()
     const auto dialog = openDialog({"In"}, {"Out", "Out1"}, {{path("a.dat"), {0}}},
                                    {{path("o.dat"), {1, 1}}, {path("p.dat"), {0}}});
     QVERIFY(dialog);
-    clickRow(dialog->VariableListView, 0);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 0);
     QCOMPARE(transfer(*dialog), QStringLiteral("..x."));
 
-    click(dialog->OutputToolButton);
-    QVERIFY(dialog->ShowOutputs);
-    QVERIFY(dialog->OutputToolButton->isChecked() && !dialog->InputToolButton->isChecked());
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
+    QVERIFY(dialog->ShowsOutputs());
+    QVERIFY(child<QToolButton>(*dialog, "OutputToolButton")->isChecked()
+            && !child<QToolButton>(*dialog, "InputToolButton")->isChecked());
     QCOMPARE(transfer(*dialog), QStringLiteral("...."));
-    QCOMPARE(dialog->VariableListView->headerItem()->text(0), QStringLiteral("Выходы"));
-    QCOMPARE(dialog->FileTypeLabel->text(), QStringLiteral("Файл выхода :"));
-    QCOMPARE(dialog->FileComboBox->currentText(), path("o.dat"));
+    QCOMPARE(child<QTreeWidget>(*dialog, "VariableListView")->headerItem()->text(0), QStringLiteral("Выходы"));
+    QCOMPARE(child<QLabel>(*dialog, "FileTypeLabel")->text(), QStringLiteral("Файл выхода :"));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path("o.dat"));
     QCOMPARE(fileRows(*dialog), QStringList({"Out1", "Out1"}));
     QCOMPARE(icons(*dialog), QStringLiteral("11"));
     QCOMPARE(dialog->RowFileName(0), path("p.dat"));
 
     // The button that is down stays down when clicked again.
-    click(dialog->OutputToolButton);
-    QVERIFY(dialog->OutputToolButton->isChecked() && dialog->ShowOutputs);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
+    QVERIFY(child<QToolButton>(*dialog, "OutputToolButton")->isChecked() && dialog->ShowsOutputs());
 
-    click(dialog->InputToolButton);
-    QVERIFY(!dialog->ShowOutputs);
+    click(child<QToolButton>(*dialog, "InputToolButton"));
+    QVERIFY(!dialog->ShowsOutputs());
     QCOMPARE(fileRows(*dialog), QStringList({"In"}));
 
     // Shown again, the dialog starts from the first file of its kind.
-    chooseFile(dialog->FileComboBox, 0);
-    click(dialog->OutputToolButton);
-    chooseFile(dialog->FileComboBox, 1);
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 0);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 1);
     dialog->hide();
     dialog->show();
-    QVERIFY(dialog->ShowOutputs);
-    QCOMPARE(dialog->FileComboBox->currentIndex(), 0);
+    QVERIFY(dialog->ShowsOutputs());
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), 0);
     QCOMPARE(fileRows(*dialog), QStringList({"Out1", "Out1"}));
 }
 
@@ -317,10 +330,10 @@ void TestSettingFilesForm::choosingAFileShowsItsVariables()
     const auto dialog =
         openDialog({"In", "In1"}, {}, {{path("a.dat"), {0}}, {path("b.dat"), {1}}}, {});
     QVERIFY(dialog);
-    chooseFile(dialog->FileComboBox, 1);
-    QCOMPARE(dialog->FileComboBox->currentIndex(), 1);
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 1);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), 1);
     QCOMPARE(fileRows(*dialog), QStringList({"In1"}));
-    chooseFile(dialog->FileComboBox, 0);
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 0);
     QCOMPARE(fileRows(*dialog), QStringList({"In"}));
 }
 
@@ -329,17 +342,17 @@ void TestSettingFilesForm::selectingRowsSetsTheTransferButtons()
     // No file of the kind: nothing can be placed.
     const auto none = openDialog({"In"}, {}, {}, {});
     QVERIFY(none);
-    clickRow(none->VariableListView, 0);
+    clickRow(child<QTreeWidget>(*none, "VariableListView"), 0);
     QCOMPARE(transfer(*none), QStringLiteral("...."));
 
     const auto dialog = openDialog({"In", "In1"}, {}, {{path("a.dat"), {0}}}, {});
     QVERIFY(dialog);
-    clickRow(dialog->VariableListView, 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(transfer(*dialog), QStringLiteral("x.x."));
-    clickPosition(dialog->VarInFilesListView, 0);
+    clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), 0);
     QCOMPARE(transfer(*dialog), QStringLiteral(".x.x"));
     // The row that stayed selected, clicked again, has the buttons back.
-    clickRow(dialog->VariableListView, 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(transfer(*dialog), QStringLiteral("x.x."));
 }
 
@@ -350,70 +363,70 @@ void TestSettingFilesForm::inputInOneFileIsRefusedForAnother()
 {
     const auto dialog = openDialog({"In", "In1", "In2"}, {}, {{path("a.dat"), {}}, {path("b.dat"), {}}}, {});
     QVERIFY(dialog);
-    clickRow(dialog->VariableListView, 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(dialog->StatusText(), QString());
-    click(dialog->ToFileBitBtn);
-    QCOMPARE(dialog->WorkInFiles[0].Vars, QList<qint32>({1}));
+    click(child<QToolButton>(*dialog, "ToFileBitBtn"));
+    QCOMPARE(dialog->WorkInFiles()[0].Vars, QList<qint32>({1}));
     QCOMPARE(fileRows(*dialog), QStringList({"In1"}));
     QCOMPARE(icons(*dialog), QStringLiteral("010"));
 
     // In file B it is refused: A's name in the status bar, "В файл" off.
-    chooseFile(dialog->FileComboBox, 1);
-    clickRow(dialog->VariableListView, 0);
-    clickRow(dialog->VariableListView, 1);
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 0);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(dialog->StatusText(), path("a.dat"));
-    QVERIFY(!dialog->ToFileBitBtn->isEnabled());
+    QVERIFY(!child<QToolButton>(*dialog, "ToFileBitBtn")->isEnabled());
     dialog->ToFileBitBtnClick();
-    QVERIFY(dialog->WorkInFiles[1].Vars.isEmpty());
+    QVERIFY(dialog->WorkInFiles()[1].Vars.isEmpty());
 
     // "Все в файл" passes over it.
-    click(dialog->AllToFileBitBtn);
-    QCOMPARE(dialog->WorkInFiles[1].Vars, QList<qint32>({0, 2}));
+    click(child<QToolButton>(*dialog, "AllToFileBitBtn"));
+    QCOMPARE(dialog->WorkInFiles()[1].Vars, QList<qint32>({0, 2}));
     QCOMPARE(fileRows(*dialog), QStringList({"In", "In2"}));
-    QCOMPARE(dialog->WorkInFiles[0].Vars, QList<qint32>({1}));
+    QCOMPARE(dialog->WorkInFiles()[0].Vars, QList<qint32>({1}));
     QCOMPARE(icons(*dialog), QStringLiteral("111"));
-    clickRow(dialog->VariableListView, 2);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 2);
     QCOMPARE(dialog->StatusText(), path("b.dat"));
 
     // Nor is an input placed twice in one file.
     dialog->PlaceToFile(0);
-    QCOMPARE(dialog->WorkInFiles[1].Vars, QList<qint32>({0, 2}));
+    QCOMPARE(dialog->WorkInFiles()[1].Vars, QList<qint32>({0, 2}));
 }
 
 void TestSettingFilesForm::outputsMayStandInManyPlaces()
 {
     const auto dialog = openDialog({}, {"Out", "Out1"}, {}, {{path("a.dat"), {}}, {path("b.dat"), {}}});
     QVERIFY(dialog);
-    click(dialog->OutputToolButton);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
 
     // Twice into A, once into B.
-    clickRow(dialog->VariableListView, 0);
-    click(dialog->ToFileBitBtn);
-    click(dialog->ToFileBitBtn);
-    QCOMPARE(dialog->WorkOutFiles[0].Vars, QList<qint32>({0, 0}));
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 0);
+    click(child<QToolButton>(*dialog, "ToFileBitBtn"));
+    click(child<QToolButton>(*dialog, "ToFileBitBtn"));
+    QCOMPARE(dialog->WorkOutFiles()[0].Vars, QList<qint32>({0, 0}));
     QCOMPARE(fileRows(*dialog), QStringList({"Out", "Out"}));
-    chooseFile(dialog->FileComboBox, 1);
-    clickRow(dialog->VariableListView, 0);
-    QVERIFY(dialog->ToFileBitBtn->isEnabled());
-    click(dialog->ToFileBitBtn);
-    QCOMPARE(dialog->WorkOutFiles[1].Vars, QList<qint32>({0}));
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 0);
+    QVERIFY(child<QToolButton>(*dialog, "ToFileBitBtn")->isEnabled());
+    click(child<QToolButton>(*dialog, "ToFileBitBtn"));
+    QCOMPARE(dialog->WorkOutFiles()[1].Vars, QList<qint32>({0}));
     QCOMPARE(icons(*dialog), QStringLiteral("10"));
 
     // "Все в файл" takes the outputs in no file only.
-    click(dialog->AllToFileBitBtn);
-    QCOMPARE(dialog->WorkOutFiles[1].Vars, QList<qint32>({0, 1}));
+    click(child<QToolButton>(*dialog, "AllToFileBitBtn"));
+    QCOMPARE(dialog->WorkOutFiles()[1].Vars, QList<qint32>({0, 1}));
 
     // Out keeps icon 1 while any file still holds it.
-    clickPosition(dialog->VarInFilesListView, 0);
-    click(dialog->FromFileBitBtn);
-    QCOMPARE(dialog->WorkOutFiles[1].Vars, QList<qint32>({1}));
+    clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), 0);
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
+    QCOMPARE(dialog->WorkOutFiles()[1].Vars, QList<qint32>({1}));
     QCOMPARE(icons(*dialog), QStringLiteral("11"));
-    chooseFile(dialog->FileComboBox, 0);
-    clickPosition(dialog->VarInFilesListView, 1);
-    click(dialog->FromFileBitBtn);
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 0);
+    clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), 1);
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
     QCOMPARE(icons(*dialog), QStringLiteral("11"));
-    click(dialog->FromFileBitBtn);
-    QVERIFY(dialog->WorkOutFiles[0].Vars.isEmpty());
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
+    QVERIFY(dialog->WorkOutFiles()[0].Vars.isEmpty());
     QCOMPARE(icons(*dialog), QStringLiteral("01"));
 }
 
@@ -421,27 +434,27 @@ void TestSettingFilesForm::removingFromTheFile()
 {
     const auto dialog = openDialog({"In", "In1", "In2"}, {}, {{path("a.dat"), {0, 1, 2}}}, {});
     QVERIFY(dialog);
-    clickPosition(dialog->VarInFilesListView, 1);
-    click(dialog->FromFileBitBtn);
-    QCOMPARE(dialog->WorkInFiles[0].Vars, QList<qint32>({0, 2}));
+    clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), 1);
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
+    QCOMPARE(dialog->WorkInFiles()[0].Vars, QList<qint32>({0, 2}));
     QCOMPARE(fileRows(*dialog), QStringList({"In", "In2"}));
     QCOMPARE(icons(*dialog), QStringLiteral("101"));
     QCOMPARE(dialog->RowFileName(1), QString());
     // The next row stands selected, so "Из файла" goes on where it began.
-    click(dialog->FromFileBitBtn);
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
     QCOMPARE(fileRows(*dialog), QStringList({"In"}));
-    click(dialog->FromFileBitBtn);
+    click(child<QToolButton>(*dialog, "FromFileBitBtn"));
     QVERIFY(fileRows(*dialog).isEmpty());
-    QVERIFY(!dialog->FromFileBitBtn->isEnabled());
+    QVERIFY(!child<QToolButton>(*dialog, "FromFileBitBtn")->isEnabled());
     QCOMPARE(icons(*dialog), QStringLiteral("000"));
 
     // All back in, and all out again from the last to the first.
-    clickRow(dialog->VariableListView, 0);
-    click(dialog->AllToFileBitBtn);
-    QCOMPARE(dialog->WorkInFiles[0].Vars, QList<qint32>({0, 1, 2}));
-    clickPosition(dialog->VarInFilesListView, 1);
-    click(dialog->AllFromFileBitBtn);
-    QVERIFY(dialog->WorkInFiles[0].Vars.isEmpty());
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 0);
+    click(child<QToolButton>(*dialog, "AllToFileBitBtn"));
+    QCOMPARE(dialog->WorkInFiles()[0].Vars, QList<qint32>({0, 1, 2}));
+    clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), 1);
+    click(child<QToolButton>(*dialog, "AllFromFileBitBtn"));
+    QVERIFY(dialog->WorkInFiles()[0].Vars.isEmpty());
     QVERIFY(fileRows(*dialog).isEmpty());
     QCOMPARE(transfer(*dialog), QStringLiteral("...."));
     QCOMPARE(icons(*dialog), QStringLiteral("000"));
@@ -473,15 +486,15 @@ void TestSettingFilesForm::order()
     const auto dialog = openDialog(names, {}, {{path("a.dat"), vars}}, {});
     QVERIFY(dialog);
     if (position >= 0)
-        clickPosition(dialog->VarInFilesListView, position);
-    QTest::mouseClick(up ? dialog->UpButton : dialog->DownButton, Qt::LeftButton);
-    QCOMPARE(dialog->WorkInFiles[0].Vars, expected);
+        clickPosition(child<QListWidget>(*dialog, "VarInFilesListView"), position);
+    QTest::mouseClick(child<QPushButton>(*dialog, up ? "UpButton" : "DownButton"), Qt::LeftButton);
+    QCOMPARE(dialog->WorkInFiles()[0].Vars, expected);
     QStringList rows;
     for (const qint32 number : expected)
         rows << names[number];
     QCOMPARE(fileRows(*dialog), rows);
-    const QList<QListWidgetItem *> selection = dialog->VarInFilesListView->selectedItems();
-    QCOMPARE(selection.isEmpty() ? -1 : dialog->VarInFilesListView->row(selection.first()), selected);
+    const QList<QListWidgetItem *> selection = child<QListWidget>(*dialog, "VarInFilesListView")->selectedItems();
+    QCOMPARE(selection.isEmpty() ? -1 : child<QListWidget>(*dialog, "VarInFilesListView")->row(selection.first()), selected);
 }
 
 // ---------------------------------------------------------------------------
@@ -492,9 +505,9 @@ void TestSettingFilesForm::newFileDialogs()
     const auto dialog = openDialog({"In"}, {"Out"}, {}, {});
     QVERIFY(dialog);
     m_dialogs->FileAnswers = {path("in.dat"), path("out")};
-    click(dialog->NewFile);
-    click(dialog->OutputToolButton);
-    click(dialog->NewFile);
+    click(child<QPushButton>(*dialog, "NewFile"));
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
+    click(child<QPushButton>(*dialog, "NewFile"));
     QCOMPARE(m_dialogs->FileDialogs.size(), 2);
     QCOMPARE(m_dialogs->History[0].Kind, QStringLiteral("open"));
     QCOMPARE(m_dialogs->FileDialogs[0].Filter, QStringLiteral("Файлы обмена с ОРТАН|*.dat"));
@@ -505,16 +518,16 @@ void TestSettingFilesForm::newFileDialogs()
     QVERIFY(m_dialogs->FileDialogs[1].OverwritePrompt);
 
     // An input file is only named; an output file is made at once.
-    QCOMPARE(dialog->WorkInFiles, Files({{path("in.dat"), {}}}));
+    QCOMPARE(dialog->WorkInFiles(), Files({{path("in.dat"), {}}}));
     QVERIFY(!QFileInfo::exists(path("in.dat")));
-    QCOMPARE(dialog->WorkOutFiles, Files({{path("out.dat"), {}}}));
+    QCOMPARE(dialog->WorkOutFiles(), Files({{path("out.dat"), {}}}));
     QCOMPARE(contents(path("out.dat")), QByteArray());
-    QCOMPARE(dialog->FileComboBox->currentText(), path("out.dat"));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path("out.dat"));
     QVERIFY(fileRows(*dialog).isEmpty());
 
     // Cancelled: nothing.
-    click(dialog->NewFile);
-    QCOMPARE(dialog->WorkOutFiles.size(), 1);
+    click(child<QPushButton>(*dialog, "NewFile"));
+    QCOMPARE(dialog->WorkOutFiles().size(), 1);
 }
 
 void TestSettingFilesForm::newOutputFileIsEmptiedAtOnce()
@@ -522,12 +535,12 @@ void TestSettingFilesForm::newOutputFileIsEmptiedAtOnce()
     write(path("old.dat"), QByteArray(20, 'x'));
     const auto dialog = openDialog({}, {"Out"}, {}, {{path("a.dat"), {0}}});
     QVERIFY(dialog);
-    click(dialog->OutputToolButton);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
     m_dialogs->FileAnswers = {path("old.dat")};
-    click(dialog->NewFile);
+    click(child<QPushButton>(*dialog, "NewFile"));
     QCOMPARE(contents(path("old.dat")), QByteArray());
-    QCOMPARE(dialog->FileComboBox->currentIndex(), 1);
-    QCOMPARE(dialog->FileComboBox->currentText(), path("old.dat"));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), 1);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path("old.dat"));
     QVERIFY(fileRows(*dialog).isEmpty());
 }
 
@@ -537,11 +550,11 @@ void TestSettingFilesForm::listedNameIsIgnored()
     const auto dialog = openDialog({"In"}, {"Out"}, {{path("a.dat"), {0}}}, {{path("a.dat"), {0}}});
     QVERIFY(dialog);
     m_dialogs->FileAnswers = {path("a.dat"), path("a.dat")};
-    click(dialog->NewFile);
-    QCOMPARE(dialog->WorkInFiles.size(), 1);
-    click(dialog->OutputToolButton);
-    click(dialog->NewFile);
-    QCOMPARE(dialog->WorkOutFiles.size(), 1);
+    click(child<QPushButton>(*dialog, "NewFile"));
+    QCOMPARE(dialog->WorkInFiles().size(), 1);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
+    click(child<QPushButton>(*dialog, "NewFile"));
+    QCOMPARE(dialog->WorkOutFiles().size(), 1);
     // Not even emptied.
     QCOMPARE(contents(path("a.dat")), QByteArray(12, 'x'));
     QCOMPARE(fileRows(*dialog), QStringList({"Out"}));
@@ -565,20 +578,20 @@ void TestSettingFilesForm::outputFileThatCannotBeMade()
     QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.dat")).constData(), 0600), 0);
     const auto dialog = openDialog({}, {"Out"}, {}, {{path("a.dat"), {0}}});
     QVERIFY(dialog);
-    click(dialog->OutputToolButton);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
     m_dialogs->FileAnswers = {path(name)};
-    click(dialog->NewFile);
+    click(child<QPushButton>(*dialog, "NewFile"));
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")),
              QStringList(QStringLiteral("Cannot create file \"%1\". %2").arg(path(name), reason)));
-    QCOMPARE(dialog->WorkOutFiles, Files({{path("a.dat"), {0}}}));
-    QCOMPARE(dialog->FileComboBox->count(), 1);
+    QCOMPARE(dialog->WorkOutFiles(), Files({{path("a.dat"), {0}}}));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->count(), 1);
 
     // " &Изменить" puts the name in place before it reports.
     m_dialogs->FileAnswers = {path(name)};
-    click(dialog->ChangeBtn);
+    click(child<QPushButton>(*dialog, "ChangeBtn"));
     QCOMPARE(m_dialogs->texts(QStringLiteral("error")).size(), 2);
-    QCOMPARE(dialog->WorkOutFiles, Files({{path(name), {0}}}));
-    QCOMPARE(dialog->FileComboBox->currentText(), path(name));
+    QCOMPARE(dialog->WorkOutFiles(), Files({{path(name), {0}}}));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path(name));
 }
 
 void TestSettingFilesForm::deletingAFile()
@@ -586,24 +599,24 @@ void TestSettingFilesForm::deletingAFile()
     const auto dialog = openDialog({"In", "In1", "In2"}, {}, {{path("a.dat"), {0, 2}}, {path("b.dat"), {1}}}, {});
     QVERIFY(dialog);
     QCOMPARE(icons(*dialog), QStringLiteral("111"));
-    click(dialog->DelFileBtn);
-    QCOMPARE(dialog->WorkInFiles, Files({{path("b.dat"), {1}}}));
-    QCOMPARE(dialog->FileComboBox->count(), 1);
-    QCOMPARE(dialog->FileComboBox->itemText(0), path("b.dat"));
-    QCOMPARE(dialog->FileComboBox->currentIndex(), -1);
+    click(child<QPushButton>(*dialog, "DelFileBtn"));
+    QCOMPARE(dialog->WorkInFiles(), Files({{path("b.dat"), {1}}}));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->count(), 1);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->itemText(0), path("b.dat"));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), -1);
     QVERIFY(fileRows(*dialog).isEmpty());
     QCOMPARE(icons(*dialog), QStringLiteral("010"));
 
     // Without a file chosen the file commands do nothing.
-    click(dialog->DelFileBtn);
-    click(dialog->ChangeBtn);
+    click(child<QPushButton>(*dialog, "DelFileBtn"));
+    click(child<QPushButton>(*dialog, "ChangeBtn"));
     dialog->PlaceToFile(0);
-    QCOMPARE(dialog->WorkInFiles, Files({{path("b.dat"), {1}}}));
+    QCOMPARE(dialog->WorkInFiles(), Files({{path("b.dat"), {1}}}));
     QVERIFY(m_dialogs->FileDialogs.isEmpty());
 
-    chooseFile(dialog->FileComboBox, 0);
-    click(dialog->DelFileBtn);
-    QVERIFY(dialog->WorkInFiles.isEmpty());
+    chooseFile(child<QComboBox>(*dialog, "FileComboBox"), 0);
+    click(child<QPushButton>(*dialog, "DelFileBtn"));
+    QVERIFY(dialog->WorkInFiles().isEmpty());
     QCOMPARE(icons(*dialog), QStringLiteral("000"));
 }
 
@@ -615,37 +628,37 @@ void TestSettingFilesForm::changingAFile()
                                    {{path("o.dat"), {0}}});
     QVERIFY(dialog);
     m_dialogs->FileAnswers = {path("new.dat")};
-    click(dialog->ChangeBtn);
+    click(child<QPushButton>(*dialog, "ChangeBtn"));
     QCOMPARE(m_dialogs->History[0].Kind, QStringLiteral("open"));
     QCOMPARE(m_dialogs->FileDialogs[0].InitialDir, m_dir->path());
     QCOMPARE(m_dialogs->FileDialogs[0].FileName, QStringLiteral("a.dat"));
-    QCOMPARE(dialog->WorkInFiles[0], TFileDescription({path("new.dat"), {1}}));
-    QCOMPARE(dialog->FileComboBox->currentIndex(), 0);
-    QCOMPARE(dialog->FileComboBox->currentText(), path("new.dat"));
+    QCOMPARE(dialog->WorkInFiles()[0], TFileDescription({path("new.dat"), {1}}));
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentIndex(), 0);
+    QCOMPARE(child<QComboBox>(*dialog, "FileComboBox")->currentText(), path("new.dat"));
     QCOMPARE(fileRows(*dialog), QStringList({"In1"}));
     // An input file is read, never emptied.
     QCOMPARE(contents(path("new.dat")), QByteArray(12, 'x'));
-    clickRow(dialog->VariableListView, 1);
+    clickRow(child<QTreeWidget>(*dialog, "VariableListView"), 1);
     QCOMPARE(dialog->StatusText(), path("new.dat"));
 
-    click(dialog->OutputToolButton);
+    click(child<QToolButton>(*dialog, "OutputToolButton"));
     m_dialogs->FileAnswers = {path("other.dat")};
-    click(dialog->ChangeBtn);
+    click(child<QPushButton>(*dialog, "ChangeBtn"));
     QCOMPARE(m_dialogs->History[1].Kind, QStringLiteral("save"));
     QCOMPARE(m_dialogs->FileDialogs[1].FileName, QStringLiteral("o.dat"));
-    QCOMPARE(dialog->WorkOutFiles, Files({{path("other.dat"), {0}}}));
+    QCOMPARE(dialog->WorkOutFiles(), Files({{path("other.dat"), {0}}}));
     QCOMPARE(contents(path("other.dat")), QByteArray());
 
     // Cancelled: nothing.
-    click(dialog->ChangeBtn);
-    QCOMPARE(dialog->WorkOutFiles, Files({{path("other.dat"), {0}}}));
+    click(child<QPushButton>(*dialog, "ChangeBtn"));
+    QCOMPARE(dialog->WorkOutFiles(), Files({{path("other.dat"), {0}}}));
 }
 
 void TestSettingFilesForm::helpShowsItsTopic()
 {
     const auto dialog = openDialog({}, {}, {}, {});
     QVERIFY(dialog);
-    click(dialog->HelpBitBtn);
+    click(child<QPushButton>(*dialog, "HelpBitBtn"));
     const auto *viewer = dialog->findChild<THelpViewer *>();
     QVERIFY(viewer && viewer->isVisible());
     QCOMPARE(viewer->source(), THelpViewer::TopicUrl(QStringLiteral("filelink")));
@@ -659,26 +672,26 @@ void TestSettingFilesForm::okHandsTheEditsOver()
     fillProject();
     m_dialogs->FileAnswers = {path("b.dat")};
     run([](TSettingFilesForm &dialog) {
-        QCOMPARE(dialog.InputNames, QStringList({"Input", "Input1"}));
-        QCOMPARE(dialog.OutputNames, QStringList({"Output", "Output1"}));
-        QVERIFY(!dialog.FileVarCheckBox->isChecked());
-        QCOMPARE(dialog.IntervalSpinEdit->value(), 40);
-        clickRow(dialog.VariableListView, 1);
-        click(dialog.ToFileBitBtn);
-        click(dialog.OutputToolButton);
-        click(dialog.NewFile);
-        clickRow(dialog.VariableListView, 1);
-        click(dialog.ToFileBitBtn);
-        click(dialog.FileVarCheckBox);
-        dialog.IntervalSpinEdit->setFocus();
-        QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("250"));
-        click(dialog.OkBitBtn);
+        QCOMPARE(dialog.InputNames(), QStringList({"Input", "Input1"}));
+        QCOMPARE(dialog.OutputNames(), QStringList({"Output", "Output1"}));
+        QVERIFY(!child<QCheckBox>(dialog, "FileVarCheckBox")->isChecked());
+        QCOMPARE(child<QSpinBox>(dialog, "IntervalSpinEdit")->value(), 40);
+        clickRow(child<QTreeWidget>(dialog, "VariableListView"), 1);
+        click(child<QToolButton>(dialog, "ToFileBitBtn"));
+        click(child<QToolButton>(dialog, "OutputToolButton"));
+        click(child<QPushButton>(dialog, "NewFile"));
+        clickRow(child<QTreeWidget>(dialog, "VariableListView"), 1);
+        click(child<QToolButton>(dialog, "ToFileBitBtn"));
+        click(child<QCheckBox>(dialog, "FileVarCheckBox"));
+        child<QSpinBox>(dialog, "IntervalSpinEdit")->setFocus();
+        QTest::keyClick(child<QSpinBox>(dialog, "IntervalSpinEdit"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(child<QSpinBox>(dialog, "IntervalSpinEdit"), QStringLiteral("250"));
+        click(child<QPushButton>(dialog, "OkBitBtn"));
     });
-    QCOMPARE(m_exchange->InFiles, Files({{path("a.dat"), {0, 1}}}));
-    QCOMPARE(m_exchange->OutFiles, Files({{path("a.dat"), {1, 0}}, {path("b.dat"), {1}}}));
-    QVERIFY(m_exchange->DosMode);
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 250);
+    QCOMPARE(m_exchange->InFiles(), Files({{path("a.dat"), {0, 1}}}));
+    QCOMPARE(m_exchange->OutFiles(), Files({{path("a.dat"), {1, 0}}, {path("b.dat"), {1}}}));
+    QVERIFY(m_exchange->DosMode());
+    QCOMPARE(m_exchange->Settings().Period, 250);
 
     // The dialog goes with its command.
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -690,65 +703,65 @@ void TestSettingFilesForm::periodZeroIsAccepted()
     fillProject();
     write(path("a.dat"), QByteArray(4 + 16, '\0'));
     QVERIFY(m_exchange->StartExchange());
-    QVERIFY(m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
     run([](TSettingFilesForm &dialog) {
-        dialog.IntervalSpinEdit->setFocus();
-        QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("0"));
-        QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_Return);
+        child<QSpinBox>(dialog, "IntervalSpinEdit")->setFocus();
+        QTest::keyClick(child<QSpinBox>(dialog, "IntervalSpinEdit"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(child<QSpinBox>(dialog, "IntervalSpinEdit"), QStringLiteral("0"));
+        QTest::keyClick(child<QSpinBox>(dialog, "IntervalSpinEdit"), Qt::Key_Return);
     });
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 0);
+    QCOMPARE(m_exchange->Settings().Period, 0);
     // No exchange ticks; the display ticks go on.
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
-    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
     m_exchange->StopExchange();
 }
 
 void TestSettingFilesForm::cancelChangesNothingButKeepsTheFileMade()
 {
     fillProject();
-    const Files in = m_exchange->InFiles;
-    const Files out = m_exchange->OutFiles;
+    const Files in = m_exchange->InFiles();
+    const Files out = m_exchange->OutFiles();
     m_dialogs->FileAnswers = {path("made.dat")};
     run([](TSettingFilesForm &dialog) {
-        clickRow(dialog.VariableListView, 1);
-        click(dialog.ToFileBitBtn);
-        click(dialog.OutputToolButton);
-        click(dialog.NewFile);
-        clickRow(dialog.VariableListView, 0);
-        click(dialog.ToFileBitBtn);
-        click(dialog.FileVarCheckBox);
-        dialog.IntervalSpinEdit->setFocus();
-        QTest::keyClick(dialog.IntervalSpinEdit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog.IntervalSpinEdit, QStringLiteral("7"));
-        click(dialog.CancelBitBtn);
+        clickRow(child<QTreeWidget>(dialog, "VariableListView"), 1);
+        click(child<QToolButton>(dialog, "ToFileBitBtn"));
+        click(child<QToolButton>(dialog, "OutputToolButton"));
+        click(child<QPushButton>(dialog, "NewFile"));
+        clickRow(child<QTreeWidget>(dialog, "VariableListView"), 0);
+        click(child<QToolButton>(dialog, "ToFileBitBtn"));
+        click(child<QCheckBox>(dialog, "FileVarCheckBox"));
+        child<QSpinBox>(dialog, "IntervalSpinEdit")->setFocus();
+        QTest::keyClick(child<QSpinBox>(dialog, "IntervalSpinEdit"), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(child<QSpinBox>(dialog, "IntervalSpinEdit"), QStringLiteral("7"));
+        click(child<QPushButton>(dialog, "CancelBitBtn"));
     });
-    QCOMPARE(m_exchange->InFiles, in);
-    QCOMPARE(m_exchange->OutFiles, out);
-    QVERIFY(!m_exchange->DosMode);
-    QCOMPARE(m_exchange->ExchangeTimer->interval(), 40);
+    QCOMPARE(m_exchange->InFiles(), in);
+    QCOMPARE(m_exchange->OutFiles(), out);
+    QVERIFY(!m_exchange->DosMode());
+    QCOMPARE(m_exchange->Settings().Period, 40);
     QCOMPARE(contents(path("made.dat")), QByteArray());
 
     // Escape is a cancel too.
     run([](TSettingFilesForm &dialog) {
-        click(dialog.FileVarCheckBox);
+        click(child<QCheckBox>(dialog, "FileVarCheckBox"));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    QVERIFY(!m_exchange->DosMode);
+    QVERIFY(!m_exchange->DosMode());
 }
 
 void TestSettingFilesForm::aProjectOpenedMeanwhileKeepsItsFiles()
 {
     fillProject();
     run([this](TSettingFilesForm &dialog) {
-        click(dialog.FileVarCheckBox);
+        click(child<QCheckBox>(dialog, "FileVarCheckBox"));
         // What the automation server's deferred opening does while the loop runs.
         m_project->NewProject();
-        click(dialog.OkBitBtn);
+        click(child<QPushButton>(dialog, "OkBitBtn"));
     });
-    QCOMPARE(m_exchange->InFiles, Files({{m_project->ProgramDir + QStringLiteral("000.dat"), {}}}));
-    QCOMPARE(m_exchange->OutFiles, m_exchange->InFiles);
-    QVERIFY(!m_exchange->DosMode);
+    QCOMPARE(m_exchange->InFiles(), Files({{m_project->ProgramDir + QStringLiteral("000.dat"), {}}}));
+    QCOMPARE(m_exchange->OutFiles(), m_exchange->InFiles());
+    QVERIFY(!m_exchange->DosMode());
 }
 
 QTEST_MAIN(TestSettingFilesForm)

@@ -212,7 +212,7 @@ void TestTcpOperator::settingsRowsAndAssignments()
     for (int i = 0; i < 6; ++i)
         m_project->AddInput();
     m_project->AddOutPut();
-    m_exchange->InFiles = {{m_dir->filePath(QStringLiteral("in.dat")), {1, 4}}};
+    m_exchange->setInFiles({{m_dir->filePath(QStringLiteral("in.dat")), {1, 4}}});
     TTCPChannel &channel = m_main->Channel();
     channel.ServerVariables = {TVariableRecord::FromBytes(ServerRecord("A", "", 0)),
                                TVariableRecord::FromBytes(ServerRecord("B", "", 0))};

@@ -209,13 +209,13 @@ void Run(TProject &project, TGXServer &server, const C::TCall &call)
         const bool demand = exchange.HasDisplayDemand();
         exchange.DisplayTimerTimer();
         if (demand)
-            Check(!exchange.IsRunning() && !exchange.DisplayTimer->isActive(), call,
+            Check(!exchange.IsRunning() && !exchange.IsDisplaying(), call,
                   "the exchange runs after a deferred opening");
         break;
     }
     case C::ExchangeTick:
         exchange.ExchangeTimerTimer();
-        Check(!exchange.ExchangeBusy, call, "the exchange tick left ExchangeBusy set");
+        Check(!exchange.IsBusy(), call, "the exchange tick left ExchangeBusy set");
         break;
     case C::MemberCount:
         break;
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (project.Exchange().HasDisplayDemand())
         project.Exchange().DisplayTimerTimer();
     project.Exchange().StopExchange();
-    if (project.Exchange().DisplayTimer->isActive())
+    if (project.Exchange().IsDisplaying())
         Fuzz::Violated(Harness, QStringLiteral("the display timer runs with the exchange stopped"));
     Fuzz::Note(QStringLiteral("%1 calls made").arg(c.Calls.size()));
     Fuzz::Finish();

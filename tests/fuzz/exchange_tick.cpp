@@ -82,16 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         project.AddInput();
     for (int i = 0; i < c.ExtraOutputs; ++i)
         project.AddOutPut();
-    exchange.InFiles = Descriptions(c.InFiles);
-    exchange.OutFiles = Descriptions(c.OutFiles);
-    exchange.DosMode = c.DosMode;
+    exchange.setInFiles(Descriptions(c.InFiles));
+    exchange.setOutFiles(Descriptions(c.OutFiles));
+    exchange.setDosMode(c.DosMode);
     PrepareFile(PathOf(TExchangeCase::InFile), c.InMissing, c.InBytes);
     PrepareFile(PathOf(TExchangeCase::OutFile), c.OutMissing, c.OutBytes);
     QFile::remove(PathOf(TExchangeCase::NoFile));
 
     if (exchange.StartExchange()) {
         if (c.ControlChanges && control)
-            exchange.UpdateOutFile(control);
+            project.ControlChanged(control);
         // A "Dos Mode" tick lets events run between its attempts; should it
         // keep trying, only the operator would end it: here a timer stops
         // the exchange, once every input file has had its pause after reading.
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             operatorStops.start(20 + 15 * int(c.InFiles.size()));
         exchange.ExchangeTimerTimer();
         operatorStops.stop();
-        if (exchange.ExchangeBusy)
+        if (exchange.IsBusy())
             Fuzz::Violated(Harness, QStringLiteral("the exchange tick left ExchangeBusy set"));
         exchange.DisplayTimerTimer();
         exchange.StopExchange();

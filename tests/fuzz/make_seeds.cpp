@@ -141,17 +141,21 @@ QByteArray Saved(TProject &project)
         if (room && !room->Controlling())
             room->setControlMode(true);
     TExchange &exchange = project.Exchange();
-    const QList<TFileDescription> inFiles = exchange.InFiles;
-    const QList<TFileDescription> outFiles = exchange.OutFiles;
-    for (QList<TFileDescription> *files : {&exchange.InFiles, &exchange.OutFiles})
-        for (TFileDescription &file : *files)
+    const QList<TFileDescription> inFiles = exchange.InFiles();
+    const QList<TFileDescription> outFiles = exchange.OutFiles();
+    const auto relative = [](QList<TFileDescription> files) {
+        for (TFileDescription &file : files)
             if (file.FilePath.startsWith(SeedHome))
                 file.FilePath.remove(0, SeedHome.size());
+        return files;
+    };
+    exchange.setInFiles(relative(inFiles));
+    exchange.setOutFiles(relative(outFiles));
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     project.SaveProject(buffer);
-    exchange.InFiles = inFiles;
-    exchange.OutFiles = outFiles;
+    exchange.setInFiles(inFiles);
+    exchange.setOutFiles(outFiles);
     return buffer.data();
 }
 
@@ -196,7 +200,9 @@ void ProjectSeeds(TProject &project)
     project.AddOutPut();
     project.AddInput();
     Variables::setInputLinks(LastEntry(project.Inputs()), TLinkList());
-    project.Exchange().OutFiles.append({SeedHome + QStringLiteral("second.dat"), {0, 1}});
+    QList<TFileDescription> changedOutFiles = project.Exchange().OutFiles();
+    changedOutFiles.append({SeedHome + QStringLiteral("second.dat"), {0, 1}});
+    project.Exchange().setOutFiles(changedOutFiles);
     Write("project_file", QStringLiteral("every-kind.cp"), Saved(project));
 
     // Two rooms, one input shown in both, the old-style single files named
@@ -217,8 +223,7 @@ void ProjectSeeds(TProject &project)
     project.BreakLink(project.Inputs()->item(1), bar);
     project.MakeLink(shared, bar);
     Q_UNUSED(label);
-    project.Exchange().LegacyInFile = QStringLiteral("C:\\PLANT\\legacy.dat");
-    project.Exchange().LegacyOutFile = QStringLiteral("/old/plant/legacy.dat");
+    project.Exchange().setLegacyFiles(QStringLiteral("C:\\PLANT\\legacy.dat"), QStringLiteral("/old/plant/legacy.dat"));
     Write("project_file", QStringLiteral("two-rooms.cp"), Saved(project));
 }
 

@@ -80,12 +80,12 @@ void TestEndToEnd::keyDrivesBarThroughTheDefaultFile()
     auto *key = qobject_cast<TControlKey *>(room->Instrument(0));
     auto *bar = qobject_cast<TIndicatorBar *>(room->Instrument(1));
     QVERIFY(key && bar);
-    QCOMPARE(exchange.OutFiles.first().Vars, QList<qint32>{0});
-    QCOMPARE(exchange.InFiles.first().Vars, QList<qint32>{0});
+    QCOMPARE(exchange.OutFiles().first().Vars, QList<qint32>{0});
+    QCOMPARE(exchange.InFiles().first().Vars, QList<qint32>{0});
 
     key->WriteCurrent(1);
     exchange.StartExchange();
-    QVERIFY(exchange.DisplayTimer->isActive());
+    QVERIFY(exchange.IsDisplaying());
 
     QFile file(project.ProgramDir + QStringLiteral("000.dat"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -132,8 +132,8 @@ void TestEndToEnd::exchangeRunsWithoutWindow()
     QVERIFY(key && bar);
     QCOMPARE(project.Outputs()->rowCount(), 1);
     QCOMPARE(project.Inputs()->rowCount(), 1);
-    QCOMPARE(exchange.OutFiles.first().Vars, QList<qint32>{0});
-    QCOMPARE(exchange.InFiles.first().Vars, QList<qint32>{0});
+    QCOMPARE(exchange.OutFiles().first().Vars, QList<qint32>{0});
+    QCOMPARE(exchange.InFiles().first().Vars, QList<qint32>{0});
 
     key->WriteCurrent(1);
     QVERIFY(exchange.StartExchange());
@@ -174,7 +174,9 @@ void TestEndToEnd::recorderDrawsAndRecordsTheInputFile()
     QCOMPARE(recorder->SeriesCount(), 1);
     // The new input goes into the file after the recorder's own, as the
     // exchange files dialog puts it there.
-    exchange.InFiles.first().Vars.append(1);
+    QList<TFileDescription> changedInFiles = exchange.InFiles();
+    changedInFiles.first().Vars.append(1);
+    exchange.setInFiles(changedInFiles);
 
     TFakeClock clock;
     recorder->setClock(clock);

@@ -306,13 +306,13 @@ void TestExchange::startWithoutFilesRunsOnlyTheDisplay()
     TIndicatorLabel *label = addLabel(addRoom(), input);
 
     m_exchange->StartExchange();
-    QVERIFY(m_exchange->ExchangeRunning);
-    QVERIFY(m_exchange->DisplayTimer->isActive());
-    QVERIFY(m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->IsStarted());
+    QVERIFY(m_exchange->IsDisplaying());
+    QVERIFY(m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
 
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(!m_exchange->IsBusy());
     QCOMPARE(*m_project->InValues[size_t(input)], 4.5);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 
@@ -357,7 +357,7 @@ void TestExchange::startCompactsTheWindow()
     QCOMPARE(m_main->SavedWidth(), before.width());
     QVERIFY(room->Controlling());
     QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Останов"));
-    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->IsStarted());
 }
 
 void TestExchange::sizeIsRememberedOnlyAboveTheCompactSize_data()
@@ -405,17 +405,17 @@ void TestExchange::streamStartFailsOnAMissingFile()
     TCRForm *room = addRoom();
     const int output = addOutput(addControl(room, 9.0)->ValueSlot());
     const int input = addInput();
-    m_exchange->OutFiles = {{path("out.dat"), {output}}};
-    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->setOutFiles({{path("out.dat"), {output}}});
+    m_exchange->setInFiles({{path("in.dat"), {input}}});
     const QSize before = m_main->size();
 
     m_exchange->StartExchange();
 
-    QVERIFY(!m_exchange->ExchangeRunning);
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
-    QVERIFY(m_exchange->OutHandles.empty());
-    QVERIFY(m_exchange->InHandles.empty());
+    QVERIFY(!m_exchange->IsStarted());
+    QVERIFY(!m_exchange->IsDisplaying());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
+    QVERIFY(m_exchange->OutHandleCount() == 0);
+    QVERIFY(m_exchange->InHandleCount() == 0);
     QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Старт"));
     QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
     QVERIFY(!FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
@@ -437,32 +437,32 @@ void TestExchange::reopeningOnAMissingFileStops()
 {
     writeFile(path("in.dat"), exchangeBytes({3.0}));
     const int input = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->setInFiles({{path("in.dat"), {input}}});
     QVERIFY(m_exchange->StartExchange());
     QVERIFY(m_exchange->ReopenFiles());
     QVERIFY(m_exchange->IsRunning());
-    QCOMPARE(m_exchange->InHandles.size(), size_t(1));
+    QCOMPARE(m_exchange->InHandleCount(), size_t(1));
 
-    m_exchange->InFiles = {{path("gone.dat"), {input}}};
+    m_exchange->setInFiles({{path("gone.dat"), {input}}});
     QVERIFY(!m_exchange->ReopenFiles());
     QVERIFY(!m_exchange->IsRunning());
-    QVERIFY(!m_exchange->ExchangeRunning);
-    QVERIFY(m_exchange->InHandles.empty());
+    QVERIFY(!m_exchange->IsStarted());
+    QVERIFY(m_exchange->InHandleCount() == 0);
     QVERIFY(FindControl<QToolButton>(*m_main, "RunBtn")->isEnabled());
     QVERIFY(!FindControl<QToolButton>(*m_main, "StopBtn")->isEnabled());
 }
 
 void TestExchange::dosModeStartsWithMissingFiles()
 {
-    m_exchange->DosMode = true;
+    m_exchange->setDosMode(true);
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
     const int input = addInput(2.5);
-    m_exchange->OutFiles = {{path("out.dat"), {output}}};
-    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->setOutFiles({{path("out.dat"), {output}}});
+    m_exchange->setInFiles({{path("in.dat"), {input}}});
 
     m_exchange->StartExchange();
-    QVERIFY(m_exchange->ExchangeRunning);
-    m_exchange->OutputsChanged = true;
+    QVERIFY(m_exchange->IsStarted());
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
     QVERIFY(!QFile::exists(path("out.dat")));
     QVERIFY(!QFile::exists(path("in.dat")));
@@ -471,7 +471,7 @@ void TestExchange::dosModeStartsWithMissingFiles()
     // Once the files are there, the next tick uses them.
     writeFile(path("out.dat"), {});
     writeFile(path("in.dat"), exchangeBytes({4.0}));
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(readFile(path("out.dat")), exchangeBytes({9.0}));
     QCOMPARE(*m_project->InValues[size_t(input)], 4.0);
@@ -496,7 +496,7 @@ void TestExchange::exchangeFilesAreRegularFiles()
     QFETCH(bool, dosMode);
     QFETCH(bool, output);
     QFETCH(QString, kind);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     // A device that would give zeros to every read and take every write.
     QString file = QStringLiteral("/dev/zero");
     if (kind == QLatin1String("FIFO")) {
@@ -509,9 +509,9 @@ void TestExchange::exchangeFilesAreRegularFiles()
     TCRForm *room = addRoom();
     const int input = addInput(2.5);
     if (output)
-        m_exchange->OutFiles = {{file, {addOutput(addControl(room, 9.0)->ValueSlot())}}};
+        m_exchange->setOutFiles({{file, {addOutput(addControl(room, 9.0)->ValueSlot())}}});
     else
-        m_exchange->InFiles = {{file, {input}}};
+        m_exchange->setInFiles({{file, {input}}});
     std::optional<TFifoRelease> release;
     if (kind == QLatin1String("FIFO"))
         release.emplace(file);
@@ -523,19 +523,19 @@ void TestExchange::exchangeFilesAreRegularFiles()
         // As for a missing file: nothing runs.
         QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!started);
-        QVERIFY(!m_exchange->ExchangeRunning);
-        QVERIFY(!m_exchange->DisplayTimer->isActive());
-        QVERIFY(m_exchange->OutHandles.empty() && m_exchange->InHandles.empty());
+        QVERIFY(!m_exchange->IsStarted());
+        QVERIFY(!m_exchange->IsDisplaying());
+        QVERIFY(m_exchange->OutHandleCount() == 0 && m_exchange->InHandleCount() == 0);
         QVERIFY(!room->Controlling());
         return;
     }
     // "Dos Mode" passes the file over at every tick, as a missing one.
     QVERIFY(started);
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
     QVERIFY(clock.elapsed() < 1000);
-    QVERIFY(m_exchange->ExchangeRunning);
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(m_exchange->IsStarted());
+    QVERIFY(!m_exchange->IsBusy());
     QCOMPARE(*m_project->InValues[size_t(input)], 2.5);
 }
 
@@ -560,9 +560,9 @@ void TestExchange::replacedFileIsOpenedAgain()
     TTestControl *control = addControl(addRoom(), 9.0);
     const int input = addInput();
     if (output)
-        m_exchange->OutFiles = {{file, {addOutput(control->ValueSlot())}}};
+        m_exchange->setOutFiles({{file, {addOutput(control->ValueSlot())}}});
     else
-        m_exchange->InFiles = {{file, {input}}};
+        m_exchange->setInFiles({{file, {input}}});
     QVERIFY(m_exchange->StartExchange());
     m_exchange->ExchangeTimerTimer();
     if (output)
@@ -627,11 +627,11 @@ void TestExchange::shrunkVarsKeepTheFormerTail_data()
 void TestExchange::shrunkVarsKeepTheFormerTail()
 {
     QFETCH(bool, dosMode);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     const QByteArray before = exchangeBytes({1.0, 2.0, 3.0});
     writeFile(path("out.dat"), before);
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
-    m_exchange->OutFiles = {{path("out.dat"), {output}}};
+    m_exchange->setOutFiles({{path("out.dat"), {output}}});
 
     m_exchange->StartExchange();
 
@@ -651,7 +651,7 @@ void TestExchange::startWritesTheControlAndTheDisplayReadsItBack_data()
 void TestExchange::startWritesTheControlAndTheDisplayReadsItBack()
 {
     QFETCH(bool, dosMode);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     m_exchange->CreateDefaultOutInFiles();
     const QString file = m_project->ProgramDir + QStringLiteral("000.dat");
     TCRForm *room = addRoom();
@@ -659,11 +659,13 @@ void TestExchange::startWritesTheControlAndTheDisplayReadsItBack()
     TTestControl *control = addControl(room, 3.25);
     m_project->AddOutPut();
     m_project->MakeLink(m_project->Outputs()->item(0), control);
-    m_exchange->OutFiles[0].Vars << 0;
+    QList<TFileDescription> changedOutFiles = m_exchange->OutFiles();
+    changedOutFiles[0].Vars << 0;
+    m_exchange->setOutFiles(changedOutFiles);
     // A label placed by the operator gets an input of its own in the same file.
     room->InsertIndicator(std::make_unique<TIndicatorLabel>());
     auto *label = static_cast<TIndicatorLabel *>(room->Instrument(1));
-    QCOMPARE(m_exchange->InFiles[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->InFiles()[0].Vars, QList<qint32>{0});
     const int input = 0;
 
     m_exchange->StartExchange();
@@ -676,10 +678,10 @@ void TestExchange::startWritesTheControlAndTheDisplayReadsItBack()
 
     // The operator moves the control: the next tick writes, the one after reads it back.
     control->WriteCurrent(7.5);
-    QVERIFY(m_exchange->OutputsChanged);
+    QVERIFY(m_exchange->OutputsChanged());
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(readFile(file), exchangeBytes({7.5}));
-    QVERIFY(!m_exchange->OutputsChanged);
+    QVERIFY(!m_exchange->OutputsChanged());
     m_exchange->ExchangeTimerTimer();
     m_exchange->DisplayTimerTimer();
     QCOMPARE(label->Current(), 7.5);
@@ -689,12 +691,12 @@ void TestExchange::controlChangesWhileStoppedAreNotNoted()
 {
     writeFile(path("out.dat"), {});
     TTestControl *control = addControl(addRoom(), 1.0);
-    m_exchange->OutFiles = {{path("out.dat"), {addOutput(control->ValueSlot())}}};
+    m_exchange->setOutFiles({{path("out.dat"), {addOutput(control->ValueSlot())}}});
     m_exchange->StartExchange();
     m_exchange->StopExchange();
 
     control->WriteCurrent(2.0);
-    QVERIFY(!m_exchange->OutputsChanged);
+    QVERIFY(!m_exchange->OutputsChanged());
     QCOMPARE(*control->ValueSlot(), 1.0);
     QCOMPARE(readFile(path("out.dat")), exchangeBytes({1.0}));
 }
@@ -709,13 +711,13 @@ void TestExchange::inputFileIsReadIntoTheSlots_data()
 void TestExchange::inputFileIsReadIntoTheSlots()
 {
     QFETCH(bool, dosMode);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     // The count in the file says 7: readers go by their own Vars.
     writeFile(path("in.dat"), exchangeBytes(7, {10.0, 20.0, 30.0}));
     const int first = addInput();
     const int second = addInput(5.0);
     const int third = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {third, first}}};
+    m_exchange->setInFiles({{path("in.dat"), {third, first}}});
     TIndicatorLabel *label = addLabel(addRoom(), first);
 
     m_exchange->StartExchange();
@@ -743,14 +745,14 @@ void TestExchange::shortInputFile()
 {
     QFETCH(bool, dosMode);
     QFETCH(int, size);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     // Values whose every byte counts, so a partial value shows.
     const QByteArray full = exchangeBytes({0.1, -2.7, 1e300});
     writeFile(path("in.dat"), full.left(size));
     constexpr double before = 7.77;
     for (int i = 0; i < 3; ++i)
         addInput(before);
-    m_exchange->InFiles = {{path("in.dat"), {0, 1, 2}}};
+    m_exchange->setInFiles({{path("in.dat"), {0, 1, 2}}});
 
     m_exchange->StartExchange();
     m_exchange->ExchangeTimerTimer();
@@ -769,13 +771,13 @@ void TestExchange::intervalZeroGivesNoExchangeTicks()
 {
     writeFile(path("in.dat"), exchangeBytes({6.5}));
     const int input = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->setInFiles({{path("in.dat"), {input}}});
     TIndicatorLabel *label = addLabel(addRoom(), input);
-    m_exchange->ExchangeTimer->setInterval(0);
+    m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->setInterval(0);
 
     m_exchange->StartExchange();
-    QVERIFY(m_exchange->DisplayTimer->isActive());
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(input)], 0.0);
     *m_project->InValues[size_t(input)] = 1.5;
@@ -783,24 +785,24 @@ void TestExchange::intervalZeroGivesNoExchangeTicks()
     QCOMPARE(label->Current(), 1.5);
 
     m_exchange->setExchangeInterval(25);
-    QVERIFY(m_exchange->ExchangeTimer->isActive());
+    QVERIFY(m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(input)], 6.5);
 
     // Whoever sets 0 on the running timer: the ticks stop, the display goes on.
-    m_exchange->ExchangeTimer->setInterval(0);
+    m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->setInterval(0);
     writeFile(path("in.dat"), exchangeBytes({8.0}));
     m_exchange->ExchangeTimerTimer();
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
     QCOMPARE(*m_project->InValues[size_t(input)], 6.5);
-    QVERIFY(m_exchange->DisplayTimer->isActive());
+    QVERIFY(m_exchange->IsDisplaying());
 }
 
 void TestExchange::stopAndStartAgainReopensTheFiles()
 {
     writeFile(path("in.dat"), exchangeBytes({1.0}));
     const int input = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {input}}};
+    m_exchange->setInFiles({{path("in.dat"), {input}}});
     TCRForm *room = addRoom();
     // A recording recorder on the input.
     auto owned = std::make_unique<TIndicatorGraph>();
@@ -817,10 +819,10 @@ void TestExchange::stopAndStartAgainReopensTheFiles()
     m_exchange->StopExchange();
     // Every recorder starts its time anew: a recording one empties its log.
     QVERIFY(recorder->RecordLog().isEmpty());
-    QVERIFY(!m_exchange->ExchangeRunning);
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
-    QVERIFY(!m_exchange->ExchangeTimer->isActive());
-    QVERIFY(m_exchange->InHandles.empty());
+    QVERIFY(!m_exchange->IsStarted());
+    QVERIFY(!m_exchange->IsDisplaying());
+    QVERIFY(!m_exchange->findChild<QTimer *>(QStringLiteral("ExchangeTimer"))->isActive());
+    QVERIFY(m_exchange->InHandleCount() == 0);
     const QString caption = FindControl<QAction>(*m_main, "StartExcahge1")->text();
     QCOMPARE(caption, QStringLiteral("&Cтарт"));
     QCOMPARE(caption.at(1), QLatin1Char('C'));
@@ -861,12 +863,12 @@ void TestExchange::restoreBringsBackTheListsAndTheSize()
 void TestExchange::runCommandStartsAndStops()
 {
     FindControl<QAction>(*m_main, "StartExcahge1")->trigger();
-    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->IsStarted());
     FindControl<QToolButton>(*m_main, "StopBtn")->click();
-    QVERIFY(!m_exchange->ExchangeRunning);
-    QVERIFY(!m_exchange->DisplayTimer->isActive());
+    QVERIFY(!m_exchange->IsStarted());
+    QVERIFY(!m_exchange->IsDisplaying());
     FindControl<QToolButton>(*m_main, "RunBtn")->click();
-    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->IsStarted());
 }
 
 void TestExchange::dosUnknownNumbersArePassedOver_data()
@@ -879,18 +881,18 @@ void TestExchange::dosUnknownNumbersArePassedOver_data()
 void TestExchange::dosUnknownNumbersArePassedOver()
 {
     QFETCH(bool, output);
-    m_exchange->DosMode = true;
+    m_exchange->setDosMode(true);
     constexpr qint32 unknown = 42;
     if (output) {
         writeFile(path("out.dat"), {});
         const int known = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
-        m_exchange->OutFiles = {{path("out.dat"), {known, unknown, known}}};
+        m_exchange->setOutFiles({{path("out.dat"), {known, unknown, known}}});
     } else {
         writeFile(path("in.dat"), exchangeBytes({5.0, 6.0, 7.0}));
-        m_exchange->InFiles = {{path("in.dat"), {addInput(), unknown, addInput()}}};
+        m_exchange->setInFiles({{path("in.dat"), {addInput(), unknown, addInput()}}});
     }
     m_exchange->StartExchange();
-    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->IsStarted());
 
     // Events run once before the file's one attempt. An attempt made again
     // would come round to a second pass, which stops the exchange so that
@@ -903,12 +905,15 @@ void TestExchange::dosUnknownNumbersArePassedOver()
         m_exchange->StopExchange();
         return true;
     });
-    m_exchange->OutputsChanged = output;
+    // Nothing else asked for the outputs: the tick writes them exactly when the row says.
+    QVERIFY(!m_exchange->OutputsChanged());
+    if (output)
+        m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
 
     QCOMPARE(passes, 1);
-    QVERIFY(m_exchange->ExchangeRunning);
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(m_exchange->IsStarted());
+    QVERIFY(!m_exchange->IsBusy());
     // As in stream mode: the unknown number takes its 8 bytes, written as 0.0
     // or read into nothing, and the values after it stay in place.
     if (output) {
@@ -921,15 +926,15 @@ void TestExchange::dosUnknownNumbersArePassedOver()
 
 void TestExchange::dosStartGivesEveryOutputFileOneAttempt()
 {
-    m_exchange->DosMode = true;
+    m_exchange->setDosMode(true);
     writeFile(path("a.dat"), {});
     writeFile(path("b.dat"), {});
     const int output = addOutput(addControl(addRoom(), 9.0)->ValueSlot());
-    m_exchange->OutFiles = {{path("a.dat"), {output, 5}}, {path("b.dat"), {output}}};
+    m_exchange->setOutFiles({{path("a.dat"), {output, 5}}, {path("b.dat"), {output}}});
 
     m_exchange->StartExchange();
 
-    QVERIFY(m_exchange->ExchangeRunning);
+    QVERIFY(m_exchange->IsStarted());
     // The number that names no output is written as 0.0, and the start goes on to the next file.
     QCOMPARE(readFile(path("a.dat")), exchangeBytes({9.0, 0.0}));
     QCOMPARE(readFile(path("b.dat")), exchangeBytes({9.0}));
@@ -951,14 +956,14 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
 {
     QFETCH(QString, action);
     QFETCH(bool, duringStart);
-    m_exchange->DosMode = true;
+    m_exchange->setDosMode(true);
     writeFile(path("in.dat"), exchangeBytes({5.0, 6.0}));
     writeFile(path("out.dat"), exchangeBytes({0.0}));
     TCRForm *room = addRoom();
     const int first = addInput();
     TIndicatorLabel *label = addLabel(room, first);
-    m_exchange->InFiles = {{path("in.dat"), {first, addInput()}}};
-    m_exchange->OutFiles = {{path("out.dat"), {addOutput(addControl(room, 9.0)->ValueSlot())}}};
+    m_exchange->setInFiles({{path("in.dat"), {first, addInput()}}});
+    m_exchange->setOutFiles({{path("out.dat"), {addOutput(addControl(room, 9.0)->ValueSlot())}}});
     if (!duringStart)
         m_exchange->StartExchange();
 
@@ -977,8 +982,8 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
                 m_project->InValues.clear();
                 m_project->OutValues.clear();
             } else if (action == QLatin1String("shrink the lists")) {
-                m_exchange->InFiles.clear();
-                m_exchange->OutFiles.clear();
+                m_exchange->setInFiles({});
+                m_exchange->setOutFiles({});
             } else {
                 m_project->ProjectFileName.clear();
                 m_main.reset();
@@ -994,16 +999,16 @@ void TestExchange::dosLoopSurvivesWhatEventsDo()
     if (duringStart) {
         exchange->StartExchange();
     } else {
-        exchange->OutputsChanged = true;
+        exchange->MarkOutputsChanged();
         exchange->ExchangeTimerTimer();
     }
 
     if (!m_main)
         return;
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(!m_exchange->IsBusy());
     if (action == QLatin1String("close the project")) {
-        QVERIFY(!m_exchange->ExchangeRunning);
-        QVERIFY(!m_exchange->DisplayTimer->isActive());
+        QVERIFY(!m_exchange->IsStarted());
+        QVERIFY(!m_exchange->IsDisplaying());
         QCOMPARE(FindControl<QAction>(*m_main, "StartExcahge1")->text(), QStringLiteral("&Cтарт"));
     }
     // The station goes on: a later tick finds nothing freed (and a loop
@@ -1018,18 +1023,20 @@ void TestExchange::listsChangedWhileRunning()
     writeFile(path("other.dat"), exchangeBytes({3.0, 4.0}));
     const int first = addInput();
     const int second = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {first}}};
+    m_exchange->setInFiles({{path("in.dat"), {first}}});
     m_exchange->StartExchange();
 
     // New Vars for the same file take effect at the next tick.
-    m_exchange->InFiles[0].Vars = {second, first};
+    QList<TFileDescription> changedInFiles = m_exchange->InFiles();
+    changedInFiles[0].Vars = {second, first};
+    m_exchange->setInFiles(changedInFiles);
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(second)], 1.0);
     QCOMPARE(*m_project->InValues[size_t(first)], 2.0);
 
     // The handle belongs to in.dat: another file in its place, or a file
     // added, waits for the next start.
-    m_exchange->InFiles = {{path("other.dat"), {first}}, {path("other.dat"), {second}}};
+    m_exchange->setInFiles({{path("other.dat"), {first}}, {path("other.dat"), {second}}});
     m_exchange->ExchangeTimerTimer();
     QCOMPARE(*m_project->InValues[size_t(second)], 1.0);
     QCOMPARE(*m_project->InValues[size_t(first)], 2.0);
@@ -1045,12 +1052,12 @@ void TestExchange::unknownInputNumbersKeepTheOthersInPlace()
     writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0, 4.0}));
     const int first = addInput();
     const int second = addInput();
-    m_exchange->InFiles = {{path("in.dat"), {first, -1, 7, second}}};
+    m_exchange->setInFiles({{path("in.dat"), {first, -1, 7, second}}});
 
     m_exchange->StartExchange();
     m_exchange->ExchangeTimerTimer();
 
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(!m_exchange->IsBusy());
     QCOMPARE(*m_project->InValues[size_t(first)], 1.0);
     QCOMPARE(*m_project->InValues[size_t(second)], 4.0);
 }
@@ -1091,13 +1098,15 @@ void TestExchange::inputInSeveralPlacesTakesTheLastValueRead()
     QFETCH(QList<QList<qint32>>, vars);
     QFETCH(QList<QByteArray>, contents);
     QFETCH(QByteArray, expected);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     addInput(7.0);
     addInput(7.0);
     for (qsizetype k = 0; k < vars.size(); ++k) {
         const QString file = path(QStringLiteral("in%1.dat").arg(k));
         writeFile(file, contents[k]);
-        m_exchange->InFiles.append({file, vars[k]});
+        QList<TFileDescription> changedInFiles = m_exchange->InFiles();
+        changedInFiles.append({file, vars[k]});
+        m_exchange->setInFiles(changedInFiles);
     }
     TIndicatorLabel *label = addLabel(addRoom(), 0);
 
@@ -1128,13 +1137,13 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
 {
     QFETCH(bool, dosMode);
     QFETCH(QString, change);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     const int first = addInput();
     const int shown = addInput();
     const int third = addInput();
     writeFile(path("in.dat"), exchangeBytes({1.0, 2.0, 3.0}));
     writeFile(path("more.dat"), exchangeBytes({}));
-    m_exchange->InFiles = {{path("in.dat"), {first, shown, third}}, {path("more.dat"), {}}};
+    m_exchange->setInFiles({{path("in.dat"), {first, shown, third}}, {path("more.dat"), {}}});
     TCRForm *room = addRoom();
     TIndicatorLabel *label = addLabel(room, shown);
     m_project->InsertReadInstrument(room, std::make_unique<TIndicatorGraph>());
@@ -1153,19 +1162,25 @@ void TestExchange::displayFollowsItsInputThroughNewLayouts()
     int number = shown;
     if (change == QLatin1String("input added in front")) {
         const int added = addInput();
-        m_exchange->InFiles[0].Vars = {added, first, shown, third};
+        QList<TFileDescription> changedInFiles = m_exchange->InFiles();
+        changedInFiles[0].Vars = {added, first, shown, third};
+        m_exchange->setInFiles(changedInFiles);
         writeFile(path("in.dat"), exchangeBytes({10.0, 11.0, 12.0, 13.0}));
     } else if (change == QLatin1String("input before it deleted")) {
         m_project->DeleteVariable(m_project->Inputs()->item(first));
         number = shown - 1;
-        QCOMPARE(m_exchange->InFiles[0].Vars, (QList<qint32>{number, number + 1}));
+        QCOMPARE(m_exchange->InFiles()[0].Vars, (QList<qint32>{number, number + 1}));
         writeFile(path("in.dat"), exchangeBytes({12.0, 13.0}));
     } else if (change == QLatin1String("places reordered")) {
-        m_exchange->InFiles[0].Vars = {shown, third, first};
+        QList<TFileDescription> changedInFiles = m_exchange->InFiles();
+        changedInFiles[0].Vars = {shown, third, first};
+        m_exchange->setInFiles(changedInFiles);
         writeFile(path("in.dat"), exchangeBytes({12.0, 13.0, 11.0}));
     } else {
         // A file that the start opened, now holding the input as well: its place is the later one.
-        m_exchange->InFiles[1].Vars = {third, shown};
+        QList<TFileDescription> changedInFiles = m_exchange->InFiles();
+        changedInFiles[1].Vars = {third, shown};
+        m_exchange->setInFiles(changedInFiles);
         writeFile(path("more.dat"), exchangeBytes({13.0, 12.0}));
     }
     m_exchange->ExchangeTimerTimer();
@@ -1211,7 +1226,7 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
     QFETCH(QString, change);
     QFETCH(QList<double>, out);
     QFETCH(QList<double>, more);
-    m_exchange->DosMode = dosMode;
+    m_exchange->setDosMode(dosMode);
     TCRForm *room = addRoom();
     QList<QPointer<TTestControl>> controls;
     for (int i = 0; i < 3; ++i) {
@@ -1222,7 +1237,7 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
     const auto output = [this](int number) { return m_project->Outputs()->item(number); };
     writeFile(path("out.dat"), {});
     writeFile(path("more.dat"), {});
-    m_exchange->OutFiles = {{path("out.dat"), {0, 1, 2, 1}}, {path("more.dat"), {2}}};
+    m_exchange->setOutFiles({{path("out.dat"), {0, 1, 2, 1}}, {path("more.dat"), {2}}});
     m_exchange->StartExchange();
     QCOMPARE(readFile(path("out.dat")), exchangeBytes({1.0, 2.0, 3.0, 2.0}));
     QCOMPARE(readFile(path("more.dat")), exchangeBytes({3.0}));
@@ -1231,7 +1246,7 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
         m_project->BreakLink(output(1), controls[1]);
     } else if (change == QLatin1String("unlinked and linked again")) {
         m_project->BreakLink(output(1), controls[1]);
-        m_exchange->OutputsChanged = true;
+        m_exchange->MarkOutputsChanged();
         m_exchange->ExchangeTimerTimer();
         controls[1]->WriteCurrent(5.0);
         m_project->MakeLink(output(1), controls[1]);
@@ -1240,25 +1255,29 @@ void TestExchange::controlsFollowTheirOutputsThroughLinkChanges()
     } else if (change == QLatin1String("second output on a control")) {
         m_project->AddOutPut();
         m_project->MakeLink(output(3), controls[0]);
-        m_exchange->OutFiles[1].Vars = {2, 3};
+        QList<TFileDescription> changedOutFiles = m_exchange->OutFiles();
+        changedOutFiles[1].Vars = {2, 3};
+        m_exchange->setOutFiles(changedOutFiles);
     } else if (change == QLatin1String("control deleted")) {
         room->SelectInstrument(1);
         room->Delete1Click();
         QVERIFY(!controls[1]);
     } else if (change == QLatin1String("output deleted")) {
         m_project->DeleteVariable(output(0));
-        QCOMPARE(m_exchange->OutFiles[0].Vars, (QList<qint32>{0, 1, 0}));
+        QCOMPARE(m_exchange->OutFiles()[0].Vars, (QList<qint32>{0, 1, 0}));
     } else {
-        m_exchange->OutFiles[0].Vars = {2, 0, 1};
+        QList<TFileDescription> changedOutFiles = m_exchange->OutFiles();
+        changedOutFiles[0].Vars = {2, 0, 1};
+        m_exchange->setOutFiles(changedOutFiles);
     }
     // One tick lays the slots out anew; the values written after it must
     // reach the files at the next.
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
     for (int i = 0; i < controls.size(); ++i)
         if (controls[i])
             controls[i]->WriteCurrent(11.0 + i);
-    QVERIFY(m_exchange->OutputsChanged);
+    QVERIFY(m_exchange->OutputsChanged());
     m_exchange->ExchangeTimerTimer();
 
     const QByteArray written = exchangeBytes(out);
@@ -1291,13 +1310,13 @@ void TestExchange::outputsWithoutAValueTakeTheirEightBytes()
     addOutput(addControl(room, 1.5)->ValueSlot());
     TTestControl *second = addControl(room, 2.5);
     addOutput(secondLinked ? second->ValueSlot() : nullptr);
-    m_exchange->OutFiles = {{path("out.dat"), vars}};
+    m_exchange->setOutFiles({{path("out.dat"), vars}});
 
     m_exchange->StartExchange();
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_exchange->ExchangeTimerTimer();
 
-    QVERIFY(!m_exchange->ExchangeBusy);
+    QVERIFY(!m_exchange->IsBusy());
     QCOMPARE(readFile(path("out.dat")), written + before.mid(written.size()));
 }
 
@@ -1319,8 +1338,8 @@ void TestExchange::defaultExchangeFile()
     m_exchange->CreateDefaultOutInFiles();
 
     const QList<TFileDescription> expected{{file, {}}};
-    QCOMPARE(m_exchange->OutFiles, expected);
-    QCOMPARE(m_exchange->InFiles, expected);
+    QCOMPARE(m_exchange->OutFiles(), expected);
+    QCOMPARE(m_exchange->InFiles(), expected);
     QVERIFY(QFile::exists(file));
     QCOMPARE(readFile(file), there ? before : QByteArray());
 }
@@ -1369,7 +1388,7 @@ void TestExchange::legacyOutputFile()
 
     m_exchange->OpenInputsFile(file, TProject::OutputKind);
 
-    QCOMPARE(m_exchange->LegacyOutFile, file);
+    QCOMPARE(m_exchange->LegacyOutFile(), file);
     if (rewritten) {
         // Count 2, then 0.5 twice.
         QCOMPARE(readFile(file), QByteArray::fromHex("02000000" "000000000000e03f" "000000000000e03f"));
@@ -1389,8 +1408,8 @@ void TestExchange::legacyInputFileIsOnlyNamed()
     const QByteArray content("not an exchange file");
     writeFile(path("in.txt"), content);
     m_exchange->OpenInputsFile(path("in.txt"), TProject::InputKind);
-    QCOMPARE(m_exchange->LegacyInFile, path("in.txt"));
-    QVERIFY(m_exchange->LegacyOutFile.isEmpty());
+    QCOMPARE(m_exchange->LegacyInFile(), path("in.txt"));
+    QVERIFY(m_exchange->LegacyOutFile().isEmpty());
     QCOMPARE(readFile(path("in.txt")), content);
     QVERIFY(m_dialogs->History.isEmpty());
 }

@@ -359,10 +359,9 @@ void TestProjectFile::buildSample()
 
     for (const char *name : {"000.dat", "in2.dat", "out2.dat", "legacy_in.dat", "legacy_out.dat"})
         QVERIFY(writeAll(path(QLatin1String(name)), QByteArray()));
-    m_exchange->InFiles = {{path(QStringLiteral("000.dat")), {0, 1}}, {path(QStringLiteral("in2.dat")), {1, 2, 3}}};
-    m_exchange->OutFiles = {{path(QStringLiteral("000.dat")), {0, 1, 2, 3}}, {path(QStringLiteral("out2.dat")), {}}};
-    m_exchange->LegacyInFile = path(QStringLiteral("legacy_in.dat"));
-    m_exchange->LegacyOutFile = path(QStringLiteral("legacy_out.dat"));
+    m_exchange->setInFiles({{path(QStringLiteral("000.dat")), {0, 1}}, {path(QStringLiteral("in2.dat")), {1, 2, 3}}});
+    m_exchange->setOutFiles({{path(QStringLiteral("000.dat")), {0, 1, 2, 3}}, {path(QStringLiteral("out2.dat")), {}}});
+    m_exchange->setLegacyFiles(path(QStringLiteral("legacy_in.dat")), path(QStringLiteral("legacy_out.dat")));
 }
 
 // The sample as the reader must rebuild it.
@@ -421,10 +420,10 @@ void TestProjectFile::checkSample()
 
     const QList<TFileDescription> inFiles = {{path("000.dat"), {0, 1}}, {path("in2.dat"), {1, 2, 3}}};
     const QList<TFileDescription> outFiles = {{path("000.dat"), {0, 1, 2, 3}}, {path("out2.dat"), {}}};
-    QCOMPARE(m_exchange->InFiles, inFiles);
-    QCOMPARE(m_exchange->OutFiles, outFiles);
-    QCOMPARE(m_exchange->LegacyInFile, path("legacy_in.dat"));
-    QCOMPARE(m_exchange->LegacyOutFile, path("legacy_out.dat"));
+    QCOMPARE(m_exchange->InFiles(), inFiles);
+    QCOMPARE(m_exchange->OutFiles(), outFiles);
+    QCOMPARE(m_exchange->LegacyInFile(), path("legacy_in.dat"));
+    QCOMPARE(m_exchange->LegacyOutFile(), path("legacy_out.dat"));
 }
 
 // Outputs, inputs and files of the sample, as bytes.
@@ -732,8 +731,8 @@ void TestProjectFile::cutAtEveryOffset()
     m_project->MakeLink(input, other);
     addInput(QStringLiteral("I2"));
     QVERIFY(writeAll(path("000.dat"), QByteArray()));
-    m_exchange->InFiles = {{path("000.dat"), {0, 1}}};
-    m_exchange->OutFiles = {{path("000.dat"), {1, 0}}};
+    m_exchange->setInFiles({{path("000.dat"), {0, 1}}});
+    m_exchange->setOutFiles({{path("000.dat"), {1, 0}}});
     QVERIFY(m_project->SaveProjectTo(path("whole.cp")));
 
     const QByteArray whole = readAll(path("whole.cp"));
@@ -776,11 +775,11 @@ void TestProjectFile::cutAtEveryOffset()
             QVERIFY(m_project->Inputs()->rowCount() > 0);
         QCOMPARE(m_project->InValues.size(), size_t(m_project->Inputs()->rowCount()));
         QCOMPARE(m_project->OutValues.size(), size_t(m_project->Outputs()->rowCount()));
-        QVERIFY(m_exchange->InFiles.size() <= 1);
-        QVERIFY(m_exchange->OutFiles.isEmpty());
+        QVERIFY(m_exchange->InFiles().size() <= 1);
+        QVERIFY(m_exchange->OutFiles().isEmpty());
     }
     QVERIFY(m_project->OpenPrjFile(path("whole.cp")));
-    QCOMPARE(m_exchange->OutFiles.size(), 1);
+    QCOMPARE(m_exchange->OutFiles().size(), 1);
 }
 
 void TestProjectFile::damagedStream_data()
@@ -959,20 +958,19 @@ void TestProjectFile::missingExchangeFilesAreLookedForBesideTheProject()
     const QString project = path("prj/p.cp");
     QVERIFY(writeAll(path("kept.dat"), QByteArray()));
     QVERIFY(writeAll(path("prj/legacy.dat"), QByteArray()));
-    m_exchange->InFiles = {{QStringLiteral("/nonexistent/dir/a.dat"), {0}}, {path("kept.dat"), {}}};
-    m_exchange->OutFiles = {{QStringLiteral("D:\\old\\b.dat"), {1, 2}}};
-    m_exchange->LegacyInFile = QStringLiteral("/nonexistent/dir/legacy.dat");
-    m_exchange->LegacyOutFile = QStringLiteral("/nonexistent/dir/gone.dat");
+    m_exchange->setInFiles({{QStringLiteral("/nonexistent/dir/a.dat"), {0}}, {path("kept.dat"), {}}});
+    m_exchange->setOutFiles({{QStringLiteral("D:\\old\\b.dat"), {1, 2}}});
+    m_exchange->setLegacyFiles(QStringLiteral("/nonexistent/dir/legacy.dat"), QStringLiteral("/nonexistent/dir/gone.dat"));
     QVERIFY(m_project->SaveProjectTo(project));
 
     QVERIFY(m_project->OpenPrjFile(project));
     const QList<TFileDescription> inFiles = {{path("prj/a.dat"), {0}}, {path("kept.dat"), {}}};
     const QList<TFileDescription> outFiles = {{path("prj/b.dat"), {1, 2}}};
-    QCOMPARE(m_exchange->InFiles, inFiles);
-    QCOMPARE(m_exchange->OutFiles, outFiles);
+    QCOMPARE(m_exchange->InFiles(), inFiles);
+    QCOMPARE(m_exchange->OutFiles(), outFiles);
     QVERIFY(!QFileInfo::exists(path("prj/a.dat")));
-    QCOMPARE(m_exchange->LegacyInFile, path("prj/legacy.dat"));
-    QCOMPARE(m_exchange->LegacyOutFile, QString());
+    QCOMPARE(m_exchange->LegacyInFile(), path("prj/legacy.dat"));
+    QCOMPARE(m_exchange->LegacyOutFile(), QString());
 }
 
 void TestProjectFile::relativeExchangeFileNamesMeanTheProjectsFolder_data()
@@ -995,8 +993,8 @@ void TestProjectFile::relativeExchangeFileNamesMeanTheProjectsFolder()
                              "elsewhere/sub/gone.dat"})
         QVERIFY(writeAll(path(QLatin1String(file)), QByteArray()));
     const QString project = path("prj/p.cp");
-    m_exchange->InFiles = {{stored, {0}}};
-    m_exchange->OutFiles = {{stored, {1}}};
+    m_exchange->setInFiles({{stored, {0}}});
+    m_exchange->setOutFiles({{stored, {1}}});
     QVERIFY(m_project->SaveProjectTo(project));
 
     const QString started = QDir::currentPath();
@@ -1004,8 +1002,8 @@ void TestProjectFile::relativeExchangeFileNamesMeanTheProjectsFolder()
     const bool opened = m_project->OpenPrjFile(project);
     QDir::setCurrent(started);
     QVERIFY(opened);
-    QCOMPARE(m_exchange->InFiles, QList<TFileDescription>({{path(read), {0}}}));
-    QCOMPARE(m_exchange->OutFiles, QList<TFileDescription>({{path(read), {1}}}));
+    QCOMPARE(m_exchange->InFiles(), QList<TFileDescription>({{path(read), {0}}}));
+    QCOMPARE(m_exchange->OutFiles(), QList<TFileDescription>({{path(read), {1}}}));
 }
 
 void TestProjectFile::openingAMissingFile()
@@ -1041,7 +1039,7 @@ void TestProjectFile::newProjectClick()
     m_project->setProjectFileName(old);
     addRoom(QStringLiteral("room"));
     addInput(QStringLiteral("In"));
-    m_exchange->OutputsChanged = true;
+    m_exchange->MarkOutputsChanged();
     m_dialogs->ConfirmAnswers = {TModalResult(answer)};
 
     m_main->NewProjectClick();
@@ -1062,10 +1060,10 @@ void TestProjectFile::newProjectClick()
     QCOMPARE(m_project->RootNode()->rowCount(), 0);
     QCOMPARE(m_project->ProjectFileName, m_project->ProgramDir + QStringLiteral("Project_0.cp"));
     QCOMPARE(m_project->RootNode()->text(), m_project->ProjectFileName);
-    QCOMPARE(m_exchange->InFiles, QList<TFileDescription>({{dat, {}}}));
-    QCOMPARE(m_exchange->OutFiles, QList<TFileDescription>({{dat, {}}}));
+    QCOMPARE(m_exchange->InFiles(), QList<TFileDescription>({{dat, {}}}));
+    QCOMPARE(m_exchange->OutFiles(), QList<TFileDescription>({{dat, {}}}));
     QVERIFY(QFileInfo::exists(dat));
-    QVERIFY(!m_exchange->OutputsChanged);
+    QVERIFY(!m_exchange->OutputsChanged());
     QVERIFY(!m_project->RoomClosed);
     QCOMPARE(m_project->CurrentRoom, 1);
 }

@@ -288,8 +288,8 @@ void TestVariables::findName()
 
 void TestVariables::newVariablesAndNameReuse()
 {
-    m_exchange->InFiles = {{QStringLiteral("/d/in.dat"), {}}};
-    m_exchange->OutFiles = {{QStringLiteral("/d/out.dat"), {}}};
+    m_exchange->setInFiles({{QStringLiteral("/d/in.dat"), {}}});
+    m_exchange->setOutFiles({{QStringLiteral("/d/out.dat"), {}}});
     m_project->AddInput();
     m_project->AddInput();
     m_project->AddInput();
@@ -310,8 +310,8 @@ void TestVariables::newVariablesAndNameReuse()
     QVERIFY(!OutputLink(output(1)));
     QCOMPARE(m_project->OutValues.Slots(), (std::vector<double *>{nullptr, nullptr}));
     // A new variable joins no exchange file by itself.
-    QVERIFY(m_exchange->InFiles[0].Vars.isEmpty());
-    QVERIFY(m_exchange->OutFiles[0].Vars.isEmpty());
+    QVERIFY(m_exchange->InFiles()[0].Vars.isEmpty());
+    QVERIFY(m_exchange->OutFiles()[0].Vars.isEmpty());
 
     double *first = inSlot(0);
     double *third = inSlot(2);
@@ -665,15 +665,15 @@ void TestVariables::deletingAnInput()
     QList<TIndicatorLabel *> labels;
     for (int i = 0; i < 4; ++i)
         labels << placeLabel(room);
-    m_exchange->InFiles = {{QStringLiteral("/d/a.dat"), {3, 1, 0, 1}}, {QStringLiteral("/d/b.dat"), {1, 2}}};
-    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
+    m_exchange->setInFiles({{QStringLiteral("/d/a.dat"), {3, 1, 0, 1}}, {QStringLiteral("/d/b.dat"), {1, 2}}});
+    m_exchange->setOutFiles({{QStringLiteral("/d/o.dat"), {1, 0}}});
     double *slotOfInput2 = inSlot(2);
 
     deleteEntry(FindControl<QTreeView>(*m_main, "InListView"), 1);
     QCOMPARE(names(m_project->Inputs()), QStringList({"Input", "Input2", "Input3"}));
-    QCOMPARE(m_exchange->InFiles[0].Vars, (QList<qint32>{2, 0}));
-    QCOMPARE(m_exchange->InFiles[1].Vars, (QList<qint32>{1}));
-    QCOMPARE(m_exchange->OutFiles[0].Vars, (QList<qint32>{1, 0}));
+    QCOMPARE(m_exchange->InFiles()[0].Vars, (QList<qint32>{2, 0}));
+    QCOMPARE(m_exchange->InFiles()[1].Vars, (QList<qint32>{1}));
+    QCOMPARE(m_exchange->OutFiles()[0].Vars, (QList<qint32>{1, 0}));
     QCOMPARE(labels[1]->ValueSlot(), nullptr);
     QCOMPARE(m_project->InstrumentNode(1, 1)->rowCount(), 0);
     // The instrument that showed input 2 reads variable 1 now: the same slot.
@@ -689,14 +689,14 @@ void TestVariables::deletingAnOutput()
     TCRForm *room = addRoom();
     TTestControl *first = placeControl(room);
     TTestControl *second = placeControl(room);
-    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {1, 0}}};
-    m_exchange->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
+    m_exchange->setOutFiles({{QStringLiteral("/d/o.dat"), {1, 0}}});
+    m_exchange->setInFiles({{QStringLiteral("/d/i.dat"), {0}}});
 
     deleteEntry(FindControl<QTreeView>(*m_main, "OutListView"), 0);
     QCOMPARE(names(m_project->Outputs()), QStringList{"Output1"});
     QCOMPARE(m_project->OutValues.Slots(), std::vector<double *>{second->ValueSlot()});
-    QCOMPARE(m_exchange->OutFiles[0].Vars, QList<qint32>{0});
-    QCOMPARE(m_exchange->InFiles[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->OutFiles()[0].Vars, QList<qint32>{0});
+    QCOMPARE(m_exchange->InFiles()[0].Vars, QList<qint32>{0});
     QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
     QCOMPARE(childTexts(m_project->InstrumentNode(1, 1)), QStringList{"Output1"});
     QVERIFY(first->ValueSlot());
@@ -737,12 +737,14 @@ void TestVariables::deleteVarFromFile()
     for (int i = 0; i <= deleted; ++i)
         kind == 0 ? m_project->AddInput() : m_project->AddOutPut();
     const QList<qint32> untouched{5, 1, 0};
-    QList<TFileDescription> &files = kind == 0 ? m_exchange->InFiles : m_exchange->OutFiles;
-    QList<TFileDescription> &others = kind == 0 ? m_exchange->OutFiles : m_exchange->InFiles;
-    files = {{QStringLiteral("/d/1.dat"), vars}, {QStringLiteral("/d/2.dat"), vars}};
-    others = {{QStringLiteral("/d/3.dat"), untouched}};
+    const QList<TFileDescription> given = {{QStringLiteral("/d/1.dat"), vars}, {QStringLiteral("/d/2.dat"), vars}};
+    const QList<TFileDescription> givenOthers = {{QStringLiteral("/d/3.dat"), untouched}};
+    m_exchange->setInFiles(kind == 0 ? given : givenOthers);
+    m_exchange->setOutFiles(kind == 0 ? givenOthers : given);
     QStandardItemModel *list = kind == 0 ? m_project->Inputs() : m_project->Outputs();
     m_project->DeleteVarFromFile(list->item(deleted), kind);
+    const QList<TFileDescription> &files = kind == 0 ? m_exchange->InFiles() : m_exchange->OutFiles();
+    const QList<TFileDescription> &others = kind == 0 ? m_exchange->OutFiles() : m_exchange->InFiles();
     QCOMPARE(files[0].Vars, expected);
     QCOMPARE(files[1].Vars, expected);
     QCOMPARE(others[0].Vars, untouched);
@@ -813,7 +815,7 @@ void TestVariables::statusTexts()
     const QList<TFileDescription> files = {{QStringLiteral("/data/a.dat"), {0, 2}},
                                            {QStringLiteral("/data/b.dat"), {2}},
                                            {QStringLiteral("/x/c.dat"), {1}}};
-    (outputs ? m_exchange->OutFiles : m_exchange->InFiles) = files;
+    outputs ? m_exchange->setOutFiles(files) : m_exchange->setInFiles(files);
     for (int i = 0; i < 4; ++i)
         outputs ? m_project->AddOutPut() : m_project->AddInput();
     QStandardItem *entry = outputs ? output(number) : input(number);
@@ -827,8 +829,8 @@ void TestVariables::statusTexts()
 
 void TestVariables::statusFollowsThePointer()
 {
-    m_exchange->InFiles = {{QStringLiteral("/data/in.dat"), {1}}};
-    m_exchange->OutFiles = {{QStringLiteral("/data/out.dat"), {0}}};
+    m_exchange->setInFiles({{QStringLiteral("/data/in.dat"), {1}}});
+    m_exchange->setOutFiles({{QStringLiteral("/data/out.dat"), {0}}});
     m_project->AddInput();
     m_project->AddInput();
     m_project->AddOutPut();
@@ -865,11 +867,11 @@ void TestVariables::addControl()
     m_project->AddInput();
     m_project->AddOutPut();
     if (withFiles) {
-        m_exchange->InFiles = {{QStringLiteral("/d/i1.dat"), {7}}, {QStringLiteral("/d/i2.dat"), {5}}};
-        m_exchange->OutFiles = {{QStringLiteral("/d/o1.dat"), {7}}, {QStringLiteral("/d/o2.dat"), {5}}};
+        m_exchange->setInFiles({{QStringLiteral("/d/i1.dat"), {7}}, {QStringLiteral("/d/i2.dat"), {5}}});
+        m_exchange->setOutFiles({{QStringLiteral("/d/o1.dat"), {7}}, {QStringLiteral("/d/o2.dat"), {5}}});
     }
-    const QList<TFileDescription> inFiles = m_exchange->InFiles;
-    const QList<TFileDescription> outFiles = m_exchange->OutFiles;
+    const QList<TFileDescription> inFiles = m_exchange->InFiles();
+    const QList<TFileDescription> outFiles = m_exchange->OutFiles();
 
     TBaseIndicator *instrument = control ? static_cast<TBaseIndicator *>(placeControl(room, loading))
                                          : placeLabel(room, loading);
@@ -881,8 +883,8 @@ void TestVariables::addControl()
         QCOMPARE(names(m_project->Outputs()), QStringList{"Output"});
         QCOMPARE(m_project->InstrumentNode(1, 0)->rowCount(), 0);
         QCOMPARE(instrument->Hint(), QStringLiteral("No links"));
-        QCOMPARE(m_exchange->InFiles, inFiles);
-        QCOMPARE(m_exchange->OutFiles, outFiles);
+        QCOMPARE(m_exchange->InFiles(), inFiles);
+        QCOMPARE(m_exchange->OutFiles(), outFiles);
         return;
     }
     QStandardItemModel *list = control ? m_project->Outputs() : m_project->Inputs();
@@ -905,8 +907,8 @@ void TestVariables::addControl()
     QList<TFileDescription> expectedOut = outFiles;
     if (withFiles)
         (control ? expectedOut : expectedIn)[0].Vars.append(1);
-    QCOMPARE(m_exchange->InFiles, expectedIn);
-    QCOMPARE(m_exchange->OutFiles, expectedOut);
+    QCOMPARE(m_exchange->InFiles(), expectedIn);
+    QCOMPARE(m_exchange->OutFiles(), expectedOut);
 }
 
 void TestVariables::popupServesTheListItOpensOver_data()
@@ -996,14 +998,14 @@ void TestVariables::clearVariables()
     TCRForm *room = addRoom();
     TIndicatorLabel *label = placeLabel(room);
     placeControl(room);
-    m_exchange->InFiles = {{QStringLiteral("/d/i.dat"), {0}}};
-    m_exchange->OutFiles = {{QStringLiteral("/d/o.dat"), {0}}};
+    m_exchange->setInFiles({{QStringLiteral("/d/i.dat"), {0}}});
+    m_exchange->setOutFiles({{QStringLiteral("/d/o.dat"), {0}}});
 
     m_project->ClearVariables();
     QVERIFY(m_project->InValues.empty());
     QVERIFY(m_project->OutValues.empty());
-    QVERIFY(m_exchange->InFiles.isEmpty());
-    QVERIFY(m_exchange->OutFiles.isEmpty());
+    QVERIFY(m_exchange->InFiles().isEmpty());
+    QVERIFY(m_exchange->OutFiles().isEmpty());
     QVERIFY(!InputLinks(input(0)));
     QVERIFY(!OutputLink(output(0)));
     // The label would otherwise read a released slot on the next display tick.

@@ -518,9 +518,9 @@ void TestCRForm::closingAsks()
 
 void TestCRForm::closingIsRefusedWhileTheExchangeRuns()
 {
-    m_exchange->DisplayTimer->start();
+    m_exchange->findChild<QTimer *>(QStringLiteral("DisplayTimer"))->start();
     m_room->close();
-    m_exchange->DisplayTimer->stop();
+    m_exchange->findChild<QTimer *>(QStringLiteral("DisplayTimer"))->stop();
     QVERIFY(m_room->isVisible());
     QVERIFY(!m_project->RoomClosed);
     QCOMPARE(m_dialogs->texts(QStringLiteral("message")),
