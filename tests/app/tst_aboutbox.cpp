@@ -2,7 +2,7 @@
 #include "app/MainForm.h"
 #include "toolkit/Font.h"
 #include "toolkit/HelpViewer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "PrivateBus.h"
 #include "SimulatorProcess.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include "channels/AutomationBus.h"
 #include "channels/GXServer.h"

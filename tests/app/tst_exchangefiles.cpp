@@ -1,7 +1,7 @@
 #include "channels/SettingFilesForm.h"
 #include "instruments/ControlKey.h"
 #include "rooms/CRForm.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 #include "toolkit/HelpViewer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Rect.h"
 

@@ -5,7 +5,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "instruments/BaseIndicator.h"
 #include "instruments/Edit.h"
 #include "instruments/ControlKey.h"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "PrivateBus.h"
 #include "channels/GXServer.h"
 #include "instruments/ControlKey.h"

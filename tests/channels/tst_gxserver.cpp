@@ -6,7 +6,7 @@
 #include "instruments/IndicatorTrackBar.h"
 #include "rooms/CRForm.h"
 #include "PrivateBus.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

@@ -4,7 +4,7 @@
 #include "instruments/IndicatorLabel.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "project/Variables.h"
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
 #include "instruments/IndicatorBar.h"

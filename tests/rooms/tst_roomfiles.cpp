@@ -3,7 +3,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "toolkit/Dialogs.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"
