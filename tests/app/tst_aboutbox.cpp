@@ -3,7 +3,7 @@
 #include "toolkit/Font.h"
 #include "toolkit/HelpViewer.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QDesktopServices>

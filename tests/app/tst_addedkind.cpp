@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "instruments/BaseIndicator.h"
 #include "rooms/CRForm.h"
 #include "rooms/IndicatorEditForm.h"

@@ -1,7 +1,7 @@
 #include "PrivateBus.h"
 #include "SimulatorProcess.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include "channels/AutomationBus.h"
 #include "channels/GXServer.h"

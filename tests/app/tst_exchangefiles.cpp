@@ -2,7 +2,7 @@
 #include "instruments/ControlKey.h"
 #include "rooms/CRForm.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
 #include "toolkit/HelpViewer.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QDir>

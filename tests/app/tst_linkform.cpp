@@ -6,7 +6,7 @@
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "toolkit/Dialogs.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QAction>
 #include <QApplication>

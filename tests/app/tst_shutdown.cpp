@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "PrivateBus.h"
 #include "channels/GXServer.h"
 #include "instruments/ControlKey.h"

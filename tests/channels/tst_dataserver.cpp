@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "channels/TCPClient.h"
 
 #include <QProcess>

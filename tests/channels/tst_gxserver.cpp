@@ -7,7 +7,7 @@
 #include "rooms/CRForm.h"
 #include "PrivateBus.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

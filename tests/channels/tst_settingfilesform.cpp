@@ -3,7 +3,7 @@
 #include "project/Project.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/HelpViewer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "LoopbackServer.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "channels/TCPClient.h"
 #include "channels/VariableRecord.h"
 #include "project/Variables.h"

@@ -1,6 +1,6 @@
 #include "LoopbackServer.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "channels/GetServerVar.h"
 #include "channels/TCPClient.h"
 #include "channels/TCPSettingForm.h"

@@ -5,7 +5,7 @@
 #include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

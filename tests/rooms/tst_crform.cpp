@@ -6,7 +6,7 @@
 #include "rooms/RoomPicture.h"
 #include "rooms/Resizer.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "toolkit/Cursors.h"
 #include "toolkit/Dialogs.h"
 

@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "instruments/ControlKey.h"
 #include "instruments/ControlWatch.h"
 #include "instruments/IndicatorBar.h"

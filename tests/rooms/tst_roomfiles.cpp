@@ -4,7 +4,7 @@
 #include "rooms/InstrumentKinds.h"
 #include "rooms/Resizer.h"
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "toolkit/Dialogs.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "ExchangeFile.h"
 #include "Plant.h"
 #include "SimulatorProcess.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "channels/TCPClient.h"
 
 #include <QFile>

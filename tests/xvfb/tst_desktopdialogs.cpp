@@ -1,5 +1,5 @@
 #include "FindControl.h"
-#include "TestSupport.h"
+#include "StationTest.h"
 #include "rooms/CRForm.h"
 #include "rooms/CreateCRDlg.h"
 #include "rooms/IndicatorEditForm.h"

@@ -103,7 +103,7 @@ void TAutomationLink::Exchange(const Plant::Readings &readings)
         return;
     m_busy = true;
     m_readings = readings;
-    const auto count = [this](const QString &name) {
+    const auto count = [](const QString &name) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             ServiceName, ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         message.setArguments({InterfaceName, name});
