@@ -468,13 +468,18 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
     QVERIFY(instrument->HeaderShown());
 
     if (!colour.isEmpty()) {
-        // The room shows the text in the chosen colour (glyphs without grey edges).
-        const QImage picture = room->Client()->Image().copy(instrument->geometry()).convertToFormat(QImage::Format_RGB32);
-        bool inked = false;
-        for (int y = 0; y < picture.height() && !inked; ++y)
-            for (int x = 0; x < picture.width() && !inked; ++x)
-                inked = picture.pixel(x, y) == QColor(colour).rgb();
-        QVERIFY(inked);
+        // The room shows the text in the chosen colour (glyphs without grey
+        // edges) once its frame is taken anew, which a busy machine may delay.
+        const auto inked = [&] {
+            const QImage picture =
+                room->Client()->Image().copy(instrument->geometry()).convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixel(x, y) == QColor(colour).rgb())
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(inked());
     }
 
     const QByteArray saved = savedProject(QStringLiteral("after.cp"));
