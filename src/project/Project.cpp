@@ -224,7 +224,7 @@ void TProject::CloseAllRooms()
     m_exchange->StopExchange();
     for (int i = Rooms.size() - 1; i >= 0; --i) {
         if (const QPointer<TCRForm> room = Rooms[i]) {
-            room->ProjectClosing = true;
+            room->setProjectClosing(true);
             room->close();
             // Closing only schedules the deletion; the project ends now.
             delete room.data();

@@ -277,9 +277,9 @@ void WriteRoomFields(TProjectWriter &out, const TCRForm &room)
     out.Int32(room.width());
     out.Int32(room.height());
     out.Int32(qint32(room.Color()));
-    out.Int32(qint32(room.GridDotColor));
-    out.Byte(room.GridVisible ? 1 : 0);
-    out.Int32(room.GridSpacing);
+    out.Int32(qint32(room.GridDotColor()));
+    out.Byte(room.GridVisible() ? 1 : 0);
+    out.Int32(room.GridSpacing());
 }
 
 TRoomFields ReadRoomFields(TProjectReader &in)
@@ -310,9 +310,9 @@ void ApplyRoomFields(TCRForm &room, const TRoomFields &fields)
     room.move(fields.Left, fields.Top);
     room.resize(std::max(fields.Width, 1), std::max(fields.Height, 1));
     room.setColor(fields.Color);
-    room.GridDotColor = fields.GridDotColor;
-    room.GridVisible = fields.GridVisible;
-    room.GridSpacing = fields.GridSpacing;
+    room.setGridDotColor(fields.GridDotColor);
+    room.setGridVisible(fields.GridVisible);
+    room.setGridSpacing(fields.GridSpacing);
 }
 
 void WriteRooms(TProjectWriter &out, const QList<QPointer<TCRForm>> &list)

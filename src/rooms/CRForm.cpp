@@ -159,9 +159,9 @@ void TCRForm::FormCreate()
     setStatus(0, QStringLiteral("Edit"));
     m_tag = m_host.RoomCount() + 1;
     m_roomFileName.clear();
-    GridVisible = false;
-    GridSpacing = 5;
-    GridDotColor = clBlack;
+    m_gridVisible = false;
+    m_gridSpacing = 5;
+    m_gridDotColor = clBlack;
 }
 
 void TCRForm::buildMenus()
@@ -331,12 +331,12 @@ void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
 {
     if (m_controlling)
         return;
-    if (GridVisible) {
-        const int columns = width() / GridSpacing;
-        const int rows = height() / GridSpacing;
+    if (m_gridVisible) {
+        const int columns = width() / m_gridSpacing;
+        const int rows = height() / m_gridSpacing;
         for (int i = 0; i <= columns; ++i)
             for (int j = 0; j <= rows; ++j)
-                canvas.setPixel(i * GridSpacing, j * GridSpacing, GridDotColor);
+                canvas.setPixel(i * m_gridSpacing, j * m_gridSpacing, m_gridDotColor);
     }
     if (m_resizers.empty())
         return;
@@ -353,7 +353,7 @@ void TCRForm::paintRoom(TCanvas &canvas, bool withHandles) const
 
 void TCRForm::FormPaint()
 {
-    if (m_controlling && GridVisible)
+    if (m_controlling && m_gridVisible)
         drawGridPoints(m_color);
     paintRoom(m_client->Canvas(), true);
     m_client->update();
@@ -369,15 +369,15 @@ QImage TCRForm::RenderClient(const TRect &area, const TBaseIndicator *subject) c
         return b.Left < area.Right && area.Left < b.Right && b.Top < area.Bottom && area.Top < b.Bottom;
     };
     if (!m_controlling) {
-        if (GridVisible) {
+        if (m_gridVisible) {
             // Only the grid points inside the area: a room with many frames
             // captures one of them without drawing the whole room.
-            const QRgb dot = ColorToQColor(GridDotColor).rgb();
-            const int lastColumn = qMin(width() / GridSpacing, (area.Right - 1) / GridSpacing);
-            const int lastRow = qMin(height() / GridSpacing, (area.Bottom - 1) / GridSpacing);
-            for (int i = qMax(0, (area.Left + GridSpacing - 1) / GridSpacing); i <= lastColumn; ++i)
-                for (int j = qMax(0, (area.Top + GridSpacing - 1) / GridSpacing); j <= lastRow; ++j)
-                    rendering.setPixel(i * GridSpacing - area.Left, j * GridSpacing - area.Top, dot);
+            const QRgb dot = ColorToQColor(m_gridDotColor).rgb();
+            const int lastColumn = qMin(width() / m_gridSpacing, (area.Right - 1) / m_gridSpacing);
+            const int lastRow = qMin(height() / m_gridSpacing, (area.Bottom - 1) / m_gridSpacing);
+            for (int i = qMax(0, (area.Left + m_gridSpacing - 1) / m_gridSpacing); i <= lastColumn; ++i)
+                for (int j = qMax(0, (area.Top + m_gridSpacing - 1) / m_gridSpacing); j <= lastRow; ++j)
+                    rendering.setPixel(i * m_gridSpacing - area.Left, j * m_gridSpacing - area.Top, dot);
         }
         const int selected = m_selectedIndex;
         for (int i = 0; i < int(m_resizers.size()); ++i)
@@ -405,20 +405,20 @@ QImage TCRForm::RenderClient(const TRect &area, const TBaseIndicator *subject) c
 void TCRForm::drawGridPoints(TColor color)
 {
     TCanvas &canvas = m_client->Canvas();
-    const int columns = width() / GridSpacing;
-    const int rows = height() / GridSpacing;
+    const int columns = width() / m_gridSpacing;
+    const int rows = height() / m_gridSpacing;
     for (int i = 0; i <= columns; ++i)
         for (int j = 0; j <= rows; ++j)
-            canvas.setPixel(i * GridSpacing, j * GridSpacing, color);
+            canvas.setPixel(i * m_gridSpacing, j * m_gridSpacing, color);
     m_client->update();
 }
 
 void TCRForm::FillRectGrid(const TRect &r)
 {
     TCanvas &canvas = m_client->Canvas();
-    for (int i = r.Left / GridSpacing; i <= r.Right / GridSpacing; ++i)
-        for (int j = r.Top / GridSpacing; j <= r.Bottom / GridSpacing; ++j)
-            canvas.setPixel(i * GridSpacing, j * GridSpacing, GridDotColor);
+    for (int i = r.Left / m_gridSpacing; i <= r.Right / m_gridSpacing; ++i)
+        for (int j = r.Top / m_gridSpacing; j <= r.Bottom / m_gridSpacing; ++j)
+            canvas.setPixel(i * m_gridSpacing, j * m_gridSpacing, m_gridDotColor);
     m_client->UpdateRect(r.inflated(1, 1));
 }
 
@@ -512,12 +512,12 @@ void TCRForm::startControlling()
 
 void TCRForm::FormGridClick()
 {
-    if (GridVisible) {
-        GridVisible = false;
+    if (m_gridVisible) {
+        m_gridVisible = false;
         FormGrid->setChecked(false);
         drawGridPoints(m_color);
     } else {
-        GridVisible = true;
+        m_gridVisible = true;
         FormGrid->setChecked(true);
     }
     if (!m_controlling)
@@ -528,21 +528,21 @@ void TCRForm::GridStepClick()
 {
     const QString answer = TDialogs::instance().InputBox(QStringLiteral("Изменение шага сетки"),
                                                          QStringLiteral("Введите новое значение шага:"),
-                                                         QString::number(GridSpacing));
+                                                         QString::number(m_gridSpacing));
     int step = 0;
     if (!TryStrToInt(answer, step) || step < 1) {
         TDialogs::instance().ShowMessage(QStringLiteral("Не правильно введено целое число! Шаг сетки не изменился - ")
-                                         + QString::number(GridSpacing));
+                                         + QString::number(m_gridSpacing));
         return;
     }
-    if (step == GridSpacing)
+    if (step == m_gridSpacing)
         return;
-    if (GridVisible) {
+    if (m_gridVisible) {
         FormGridClick();
-        GridSpacing = step;
+        m_gridSpacing = step;
         FormGridClick();
     } else {
-        GridSpacing = step;
+        m_gridSpacing = step;
     }
 }
 
@@ -552,7 +552,7 @@ void TCRForm::FormColorClick()
     if (!TDialogs::instance().ChooseColor(chosen))
         return;
     setColor(chosen);
-    GridDotColor = ColorFromValue(quint32(m_color) ^ 0xFFFFFFu);
+    m_gridDotColor = ColorFromValue(quint32(m_color) ^ 0xFFFFFFu);
     TCanvas &canvas = m_client->Canvas();
     for (const auto &frame : m_resizers)
         frame->DrawImage(canvas);
@@ -577,7 +577,7 @@ void TCRForm::Delete1Click()
     m_picture->Relayout();
     TResizer &frame = *m_resizers[size_t(index)];
     frame.Erase(*this, m_client->Canvas());
-    if (GridVisible)
+    if (m_gridVisible)
         FillRectGrid(frame.Bounds);
     m_client->UpdateRect(frame.Bounds);
     m_resizers.erase(m_resizers.begin() + index);
@@ -695,7 +695,7 @@ void TCRForm::pasteInstrument(bool atPointer)
         TCanvas &canvas = m_client->Canvas();
         canvas.setBrushColor(m_color);
         canvas.FillRect(stored);
-        if (GridVisible)
+        if (m_gridVisible)
             FillRectGrid(stored);
         FormPaint();
     }
@@ -800,7 +800,7 @@ void TCRForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
     if (buttons & Qt::LeftButton) {
         if (m_moving) {
             drawOutline();
-            const TMoveStep step = MoveStep(m_dragRect, m_lastPoint, x, y, GridSpacing);
+            const TMoveStep step = MoveStep(m_dragRect, m_lastPoint, x, y, m_gridSpacing);
             m_dragRect = step.Rect;
             m_lastPoint = step.Last;
             drawOutline();
@@ -808,7 +808,7 @@ void TCRForm::FormMouseMove(Qt::MouseButtons buttons, int x, int y)
         }
         if (m_sizing && m_selectedIndex < int(m_resizers.size())) {
             drawOutline();
-            m_dragRect = ResizeStep(m_dragRect, m_resizers[size_t(m_selectedIndex)]->Zone, x, y, GridSpacing);
+            m_dragRect = ResizeStep(m_dragRect, m_resizers[size_t(m_selectedIndex)]->Zone, x, y, m_gridSpacing);
             drawOutline();
         }
     }
@@ -927,7 +927,7 @@ void TCRForm::retakeFrame(int index, bool live, bool placeFirst)
     if (live)
         instrument->setVisible(true);
     frame.Erase(*this, m_client->Canvas());
-    if (GridVisible)
+    if (m_gridVisible)
         FillRectGrid(old);
     if (placeFirst)
         frame.Place(*this, bounds);
@@ -974,7 +974,7 @@ void TCRForm::FormActivate()
 
 void TCRForm::FormCloseQuery(bool &canClose)
 {
-    if (ProjectClosing) {
+    if (m_projectClosing) {
         canClose = true;
         return;
     }

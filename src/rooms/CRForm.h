@@ -70,10 +70,16 @@ public:
     TColor Color() const { return m_color; }
     void setColor(TColor color);
 
-    TColor GridDotColor = clBlack;
-    bool GridVisible = false;
-    int GridSpacing = 5;
-    bool ProjectClosing = false;
+    // The grid: its dots' colour, whether it shows, its step in pixels.
+    TColor GridDotColor() const { return m_gridDotColor; }
+    void setGridDotColor(TColor color) { m_gridDotColor = color; }
+    bool GridVisible() const { return m_gridVisible; }
+    void setGridVisible(bool visible) { m_gridVisible = visible; }
+    int GridSpacing() const { return m_gridSpacing; }
+    void setGridSpacing(int spacing) { m_gridSpacing = spacing; }
+    // Set while the project closes its rooms: a room then goes without asking.
+    bool ProjectClosing() const { return m_projectClosing; }
+    void setProjectClosing(bool closing) { m_projectClosing = closing; }
     // The panel file the room was last saved to or read from.
     const QString &RoomFileName() const { return m_roomFileName; }
 
@@ -172,6 +178,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    TColor m_gridDotColor = clBlack;
+    bool m_gridVisible = false;
+    int m_gridSpacing = 5;
+    bool m_projectClosing = false;
     friend class TRoomClient;
 
     void FormCreate();

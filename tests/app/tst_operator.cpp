@@ -817,7 +817,7 @@ void TestOperator::pasteAtThePointerLeavesNothingBehind()
     TCRForm *room = newRoom();
     QVERIFY(room);
     chooseFromMenu(room, 3, 1);
-    QVERIFY(room->GridVisible);
+    QVERIFY(room->GridVisible());
     TBaseIndicator *bar = place(room, 2, {20, 20});
     QVERIFY(bar);
     const QRect stored = bar->geometry();
@@ -836,8 +836,8 @@ void TestOperator::pasteAtThePointerLeavesNothingBehind()
         expected.fill(ColorToQColor(room->Color()));
         for (int x = stored.left(); x <= stored.right(); ++x)
             for (int y = stored.top(); y <= stored.bottom(); ++y)
-                if (x % room->GridSpacing == 0 && y % room->GridSpacing == 0)
-                    expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor).rgb());
+                if (x % room->GridSpacing() == 0 && y % room->GridSpacing() == 0)
+                    expected.setPixel(x - stored.left(), y - stored.top(), ColorToQColor(room->GridDotColor()).rgb());
     } else {
         QCOMPARE(room->SelectedIndex(), 0);
         expected = room->Resizer(0).Image.convertToFormat(QImage::Format_RGB32);
@@ -889,8 +889,8 @@ void TestOperator::controlModeMovesNothing()
     // No grid dot is drawn on the live room where an instrument was.
     const QImage picture = room->Client()->Image();
     const QRgb background = ColorToQColor(room->Color()).rgb();
-    for (int x = 0; x < room->Client()->width(); x += room->GridSpacing)
-        for (int y = 0; y < room->Client()->height(); y += room->GridSpacing)
+    for (int x = 0; x < room->Client()->width(); x += room->GridSpacing())
+        for (int y = 0; y < room->Client()->height(); y += room->GridSpacing())
             if (!instrument->geometry().contains(x, y) && !first->geometry().contains(x, y))
                 QCOMPARE(picture.pixel(x, y), background);
 }

@@ -188,8 +188,8 @@ void ProjectSeeds(TProject &project)
     NewProject(project);
     TCRForm *room = project.CreateNewControlRoom(QStringLiteral("Все приборы"));
     room->setGeometry(40, 30, 700, 420);
-    room->GridVisible = true;
-    room->GridSpacing = 8;
+    room->setGridVisible(true);
+    room->setGridSpacing(8);
     int left = 8;
     int variant = 0;
     for (const TInstrumentKind *kind : BuiltKinds()) {
@@ -214,7 +214,7 @@ void ProjectSeeds(TProject &project)
     Place(*first, 3, 120, 10, 1);
     TCRForm *second = project.CreateNewControlRoom(QStringLiteral("Panel 2"));
     second->setColor(clWhite);
-    second->GridDotColor = clBlack;
+    second->setGridDotColor(clBlack);
     project.CurrentRoom = 2;
     TBaseIndicator *bar = Place(*second, 2, 10, 10, 2);
     Place(*second, 5, 10, 120, 3);

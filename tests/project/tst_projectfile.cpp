@@ -322,9 +322,9 @@ void TestProjectFile::buildSample()
     first->move(40, 50);
     first->resize(320, 240);
     first->setColor(clWhite);
-    first->GridDotColor = clBlack;
-    first->GridVisible = true;
-    first->GridSpacing = 8;
+    first->setGridDotColor(clBlack);
+    first->setGridVisible(true);
+    first->setGridSpacing(8);
     auto *pressure = place<TIndicatorLabel>(first, 10, 10);
     pressure->setHeader(QStringLiteral("Давление"));
     pressure->setSymbolsAmount(6);
@@ -373,14 +373,14 @@ void TestProjectFile::checkSample()
     QCOMPARE(first->Caption(), QStringLiteral("Панель 1"));
     QCOMPARE(QRect(first->x(), first->y(), first->width(), first->height()), QRect(40, 50, 320, 240));
     QCOMPARE(first->Color(), clWhite);
-    QCOMPARE(first->GridDotColor, clBlack);
-    QVERIFY(first->GridVisible);
-    QCOMPARE(first->GridSpacing, 8);
+    QCOMPARE(first->GridDotColor(), clBlack);
+    QVERIFY(first->GridVisible());
+    QCOMPARE(first->GridSpacing(), 8);
     QCOMPARE(second->Caption(), QStringLiteral("Boiler room"));
     QCOMPARE(QRect(second->x(), second->y(), second->width(), second->height()), QRect(400, 60, 250, 180));
     QCOMPARE(second->Color(), clBtnFace);
-    QVERIFY(!second->GridVisible);
-    QCOMPARE(second->GridSpacing, 5);
+    QVERIFY(!second->GridVisible());
+    QCOMPARE(second->GridSpacing(), 5);
     QVERIFY(first->isVisible());
     QVERIFY(second->isVisible());
 
@@ -485,9 +485,9 @@ void TestProjectFile::roomRecordFields()
     room->move(-20, 300);
     room->resize(640, 480);
     room->setColor(TColor(0x00123456));
-    room->GridDotColor = clBtnShadow;
-    room->GridVisible = true;
-    room->GridSpacing = 300;
+    room->setGridDotColor(clBtnShadow);
+    room->setGridVisible(true);
+    room->setGridSpacing(300);
     const QByteArray expected = field(QStringLiteral("R")) + le32(-20) + le32(300) + le32(640) + le32(480)
         + le32(0x00123456) + QByteArray::fromHex("10000080") + '\x01' + le32(300) + le32(0);
     QCOMPARE(saved(), EmptyHeader + le32(1) + expected + le32(-1) + le32(-1) + le32(-1) + le32(-1));

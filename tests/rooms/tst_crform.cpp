@@ -130,9 +130,9 @@ void TestCRForm::newRoomStartsInEditMode()
     QVERIFY(!m_room->Controlling());
     QVERIFY(FindControl<QAction>(*m_room, "Edit1")->isChecked());
     QVERIFY(!FindControl<QAction>(*m_room, "Control1")->isChecked());
-    QCOMPARE(m_room->GridSpacing, 5);
-    QVERIFY(!m_room->GridVisible);
-    QCOMPARE(m_room->GridDotColor, clBlack);
+    QCOMPARE(m_room->GridSpacing(), 5);
+    QVERIFY(!m_room->GridVisible());
+    QCOMPARE(m_room->GridDotColor(), clBlack);
     QCOMPARE(m_room->Tag(), 1);
     QCOMPARE(m_room->InstrumentCount(), 0);
 }
@@ -273,14 +273,14 @@ void TestCRForm::resizeWithTheBottomRightHandle()
 void TestCRForm::gridToggleDrawsAndWipesDots()
 {
     m_room->FormGridClick();
-    QVERIFY(m_room->GridVisible);
+    QVERIFY(m_room->GridVisible());
     QVERIFY(FindControl<QAction>(*m_room, "FormGrid")->isChecked());
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(5, 10), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(6, 10), rgbOf(clBtnFace));
     m_room->FormGridClick();
-    QVERIFY(!m_room->GridVisible);
+    QVERIFY(!m_room->GridVisible());
     QCOMPARE(m_room->Client()->Image().pixel(5, 10), rgbOf(clBtnFace));
 }
 
@@ -309,7 +309,7 @@ void TestCRForm::gridStepInput()
     QFETCH(bool, complains);
     m_dialogs->InputAnswers = {answer};
     m_room->GridStepClick();
-    QCOMPARE(m_room->GridSpacing, step);
+    QCOMPARE(m_room->GridSpacing(), step);
     QCOMPARE(m_dialogs->texts(QStringLiteral("input")),
              QStringList{QStringLiteral("Изменение шага сетки\nВведите новое значение шага:\n5")});
     const QStringList messages = m_dialogs->texts(QStringLiteral("message"));
@@ -324,7 +324,7 @@ void TestCRForm::gridStepRedrawsTheDots()
     m_room->FormGridClick();
     m_dialogs->InputAnswers = {QStringLiteral("7")};
     m_room->GridStepClick();
-    QVERIFY(m_room->GridVisible);
+    QVERIFY(m_room->GridVisible());
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(7, 14), qRgb(0, 0, 0));
     QCOMPARE(image.pixel(5, 10), rgbOf(clBtnFace));
@@ -347,7 +347,7 @@ void TestCRForm::backgroundColourInvertsTheGrid()
     m_dialogs->ColorAnswers = {ColorFromValue(chosen)};
     m_room->FormColorClick();
     QCOMPARE(quint32(m_room->Color()), chosen);
-    QCOMPARE(quint32(m_room->GridDotColor), dots);
+    QCOMPARE(quint32(m_room->GridDotColor()), dots);
     const QImage &image = m_room->Client()->Image();
     QCOMPARE(image.pixel(2, 2), rgbOf(ColorFromValue(chosen)));
     // The image is not taken again, it is drawn again on the new background.
