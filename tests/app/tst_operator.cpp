@@ -918,7 +918,7 @@ void TestOperator::exitWhileRunningStopsTheExchange()
     QVERIFY(room);
     QVERIFY(place(room, 3, {40, 40}));
     startWithTheRunButton();
-    QVERIFY(!m_exchange->OutHandleCount() == 0);
+    QVERIFY(m_exchange->OutHandleCount() != 0);
 
     m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
     QVERIFY(m_main->close());
