@@ -1,17 +1,22 @@
 #pragma once
 
+#include "FindControl.h"
 #include "TestSupport.h"
 
 #include "app/MainForm.h"
 #include "instruments/BaseIndicator.h"
 #include "project/Exchange.h"
 #include "project/Project.h"
+#include "rooms/CRForm.h"
 #include "toolkit/Dialogs.h"
 
+#include <QAction>
 #include <QObject>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <QTest>
 
 // What most tests start from: scripted dialogs, a home folder of its own,
 // and no save question when it goes. startStation() brings the main window
@@ -45,6 +50,19 @@ protected:
         m_exchange = nullptr;
         m_dir.reset();
         m_dialogs.reset();
+    }
+
+    // A new room through the main window's menu command, on the screen.
+    TCRForm *newRoom()
+    {
+        FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
+        TCRForm *room = m_project->Room(m_project->RoomCount());
+        if (room) {
+            room->resize(420, 300);
+            if (!QTest::qWaitForWindowExposed(room))
+                return nullptr;
+        }
+        return room;
     }
 
     std::unique_ptr<TScopedScriptedDialogs> m_dialogs;

@@ -79,7 +79,6 @@ private slots:
 private:
     // "&Установки" -> "Файлы &Обмена." with the mouse; the dialog runs `script`.
     void openFromTheMenu(const Script &script);
-    TCRForm *newRoom();
     TControlKey *placeKey(TCRForm *room, QPoint at);
     void clickKey(TCRForm *room, TControlKey *key);
     QString home(const QString &name) const { return m_project->ProgramDir + name; }
@@ -128,18 +127,6 @@ void TestExchangeFiles::openFromTheMenu(const Script &script)
     QVERIFY(m_dialogRan);
     QVERIFY(!settings->isVisible());
     m_script = nullptr;
-}
-
-TCRForm *TestExchangeFiles::newRoom()
-{
-    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
-    TCRForm *room = m_project->Room(m_project->RoomCount());
-    if (room) {
-        room->resize(420, 300);
-        if (!QTest::qWaitForWindowExposed(room))
-            return nullptr;
-    }
-    return room;
 }
 
 TControlKey *TestExchangeFiles::placeKey(TCRForm *room, QPoint at)

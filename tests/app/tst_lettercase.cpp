@@ -35,7 +35,6 @@ private slots:
 
 private:
     static void spellings();
-    TCRForm *newRoom();
     // Opens the menu of the bar with the mouse and clicks its item.
     static bool choose(QMenuBar *bar, const QString &menu, const QString &item);
     static bool chooseIn(QMenu *menu, const QString &item);
@@ -131,18 +130,6 @@ void TestLetterCase::init()
 void TestLetterCase::cleanup()
 {
     stopStation();
-}
-
-TCRForm *TestLetterCase::newRoom()
-{
-    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
-    TCRForm *room = m_project->Room(m_project->RoomCount());
-    if (room) {
-        room->resize(420, 300);
-        if (!QTest::qWaitForWindowExposed(room))
-            return nullptr;
-    }
-    return room;
 }
 
 bool TestLetterCase::choose(QMenuBar *bar, const QString &menu, const QString &item)

@@ -83,7 +83,6 @@ private slots:
     void realFileDialogStartsInTheProjectsFolder();
 
 private:
-    TCRForm *newRoom();
     TBaseIndicator *place(TCRForm *room, int tag, QPoint at);
     void startWithTheRunButton();
     void tick();
@@ -129,18 +128,6 @@ void TestOperator::cleanup()
 {
     Screen::setCursor(crDefault);
     stopStation();
-}
-
-TCRForm *TestOperator::newRoom()
-{
-    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
-    TCRForm *room = m_project->Room(m_project->RoomCount());
-    if (room) {
-        room->resize(420, 300);
-        if (!QTest::qWaitForWindowExposed(room))
-            return nullptr;
-    }
-    return room;
 }
 
 // Arms the tool button of the kind and clicks the room's background.

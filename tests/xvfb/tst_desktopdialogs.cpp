@@ -170,7 +170,6 @@ private slots:
     void colourChosenInTheDesktopDialog();
 
 private:
-    TCRForm *newRoom();
     TBaseIndicator *place(TCRForm *room, int tag, QPoint at);
     void openProperties(TCRForm *room, TBaseIndicator *instrument);
     void giveHeader(TCRForm *room, TBaseIndicator *instrument, const QString &header);
@@ -211,18 +210,6 @@ void TestDesktopDialogs::cleanup()
     m_waiting.reset();
     m_choices.reset();
     stopStation();
-}
-
-TCRForm *TestDesktopDialogs::newRoom()
-{
-    FindControl<QAction>(*m_main, "NewControlRoom1")->trigger();
-    TCRForm *room = m_project->Room(m_project->RoomCount());
-    if (room) {
-        room->resize(420, 300);
-        if (!QTest::qWaitForWindowExposed(room))
-            return nullptr;
-    }
-    return room;
 }
 
 // Arms the tool button of the kind and clicks the room's background.
