@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -63,6 +64,19 @@ protected:
                 return nullptr;
         }
         return room;
+    }
+
+    // Arms the tool button of the kind and clicks the room's background there.
+    TBaseIndicator *placeWithTool(TCRForm *room, int tag, QPoint at)
+    {
+        QToolButton *button = m_main->ToolButton(tag);
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const int before = room->InstrumentCount();
+        QTest::mouseMove(room->Client(), at);
+        QTest::mouseClick(room->Client(), Qt::LeftButton, Qt::NoModifier, at);
+        return room->InstrumentCount() == before + 1 ? room->Instrument(before) : nullptr;
     }
 
     std::unique_ptr<TScopedScriptedDialogs> m_dialogs;

@@ -4,6 +4,7 @@
 #include "toolkit/Rect.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMetaProperty>
 #include <QObject>
 #include <QStandardItemModel>
@@ -52,6 +53,20 @@ inline void comparePublished(const QObject &saved, const QObject &read, const QB
             QVERIFY2(a == b, name.constData());
         }
     }
+}
+
+// A file's bytes, empty when it cannot be read.
+inline QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the whole file; false when any of it could not be written.
+inline bool WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A full disk for the writes of this process: files stop growing at the

@@ -111,14 +111,7 @@ TCRForm *TestAddedKind::newRoom()
 
 TTestGauge *TestAddedKind::placeGauge(TCRForm *room, QPoint at)
 {
-    QToolButton *button = m_main->ToolButton(GaugeTag);
-    if (!button)
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    const int before = room->InstrumentCount();
-    QTest::mouseMove(room->Client(), at);
-    QTest::mouseClick(room->Client(), Qt::LeftButton, Qt::NoModifier, at);
-    return room->InstrumentCount() == before + 1 ? qobject_cast<TTestGauge *>(room->Instrument(before)) : nullptr;
+    return qobject_cast<TTestGauge *>(placeWithTool(room, GaugeTag, at));
 }
 
 void TestAddedKind::chooseProperties(TCRForm *room)

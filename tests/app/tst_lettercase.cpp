@@ -87,12 +87,6 @@ QByteArray projectOf(const QList<QByteArray> &streams)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString refusal(const QByteArray &path)
 {
     return QStringLiteral("Invalid value for property ") + QString::fromLatin1(path);
@@ -164,7 +158,7 @@ void TestLetterCase::panelFileOpenedFromTheRoomMenu()
     TCRForm *room = newRoom();
     QVERIFY(room);
     const QString file = m_dir->filePath(QStringLiteral("damaged.cr"));
-    QVERIFY(writeFile(file, labelStream() + labelStream(path, value)));
+    QVERIFY(WriteFileBytes(file, labelStream() + labelStream(path, value)));
     m_dialogs->FileAnswers = {file};
 
     QVERIFY(choose(room->menuBar(), QStringLiteral("&Файл"), QStringLiteral("&Открыть")));
@@ -198,7 +192,7 @@ void TestLetterCase::projectOpenedFromTheMainMenu()
     QFETCH(QByteArray, path);
     QFETCH(qint32, value);
     const QString file = m_dir->filePath(QStringLiteral("damaged.cp"));
-    QVERIFY(writeFile(file, projectOf({labelStream(), labelStream(path, value)})));
+    QVERIFY(WriteFileBytes(file, projectOf({labelStream(), labelStream(path, value)})));
     m_dialogs->ConfirmAnswers = {TModalResult::mrNo};
     m_dialogs->FileAnswers = {file};
 

@@ -23,18 +23,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // An exchange file as the simulation program writes it: the count, then the values.
 QByteArray exchangeBytes(const QList<double> &values)
 {
@@ -156,10 +144,10 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
         TScopedScriptedDialogs quiet;
         QVERIFY(saveProject(project, QStringLiteral("Панель 1"), m_folder->path()));
     }
-    const QByteArray saved = readAll(project);
-    QVERIFY(writeAll(file(QStringLiteral("in.dat")), exchangeBytes({input})));
+    const QByteArray saved = FileBytes(project);
+    QVERIFY(WriteFileBytes(file(QStringLiteral("in.dat")), exchangeBytes({input})));
     // What the station writes at the start goes over the first 12 bytes only.
-    QVERIFY(writeAll(file(QStringLiteral("out.dat")), QByteArray(16, '\xEE')));
+    QVERIFY(WriteFileBytes(file(QStringLiteral("out.dat")), QByteArray(16, '\xEE')));
 
     TPrivateBus bus;
     QVERIFY(bus.IsUp());
@@ -192,9 +180,9 @@ void TestShutdown::signalClosesTheFilesAndKeepsTheWork()
     QCOMPARE(station.exitCode(), exitCode);
     if (!message.isEmpty())
         QVERIFY2(errors.contains(message.arg(m_folder->path())), qPrintable(errors));
-    QCOMPARE(readAll(file(QStringLiteral("out.dat"))), exchangeBytes({0.0}) + QByteArray(4, '\xEE'));
+    QCOMPARE(FileBytes(file(QStringLiteral("out.dat"))), exchangeBytes({0.0}) + QByteArray(4, '\xEE'));
     if (!fileGone)
-        QCOMPARE(readAll(project), saved);
+        QCOMPARE(FileBytes(project), saved);
 
     const QStringList left = QDir(m_folder->path()).entryList(QDir::Files)
                              + QDir(file(QStringLiteral("home"))).entryList(QDir::Files);
@@ -244,7 +232,7 @@ void TestShutdown::openingAProjectOffersItsRecoveryCopy()
     QVERIFY(saveProject(file(QStringLiteral("b.cp")), QStringLiteral("Аварийная"), m_folder->path()));
     QVERIFY(QFile::rename(file(QStringLiteral("a.cp")), project));
     QVERIFY(QFile::rename(file(QStringLiteral("b.cp")), copy));
-    const QByteArray recovered = readAll(copy);
+    const QByteArray recovered = FileBytes(copy);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 
@@ -268,7 +256,7 @@ void TestShutdown::openingAProjectOffersItsRecoveryCopy()
     // Saved with its button, the recovered project is the project's file,
     // and the copy is spent.
     QTest::mouseClick(FindControl<QToolButton>(*m_main, "ToolButton13"), Qt::LeftButton);
-    QCOMPARE(readAll(project), recovered);
+    QCOMPARE(FileBytes(project), recovered);
     QVERIFY(!QFileInfo::exists(copy));
 }
 

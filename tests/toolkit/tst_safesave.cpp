@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "toolkit/SafeSave.h"
 
 #include <QDir>
@@ -14,18 +15,6 @@
 #include <csignal>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 TSaveOutcome save(const QString &path, const QByteArray &bytes)
 {
@@ -59,7 +48,7 @@ void TestSafeSave::killedSaveIsTakenAwayByTheNextSave()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("p.cp"));
-    QVERIFY(writeAll(target, "the previous project"));
+    QVERIFY(WriteFileBytes(target, "the previous project"));
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -73,7 +62,7 @@ void TestSafeSave::killedSaveIsTakenAwayByTheNextSave()
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(readAll(target), QByteArray("the previous project"));
+    QCOMPARE(FileBytes(target), QByteArray("the previous project"));
     const QStringList left = entries(dir);
     QCOMPARE(left.size(), 2);
     QVERIFY2(QRegularExpression(QStringLiteral("^p\\.cp\\.saving-[A-Za-z0-9]{6}$")).match(left.last()).hasMatch(),
@@ -81,7 +70,7 @@ void TestSafeSave::killedSaveIsTakenAwayByTheNextSave()
 
     QVERIFY(save(target, "the new project"));
     QCOMPARE(entries(dir), QStringList{QStringLiteral("p.cp")});
-    QCOMPARE(readAll(target), QByteArray("the new project"));
+    QCOMPARE(FileBytes(target), QByteArray("the new project"));
 }
 
 void TestSafeSave::onlyOurOwnLeftFilesGo_data()
@@ -113,16 +102,16 @@ void TestSafeSave::onlyOurOwnLeftFilesGo()
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(name));
     } else if (kind == QLatin1String("link")) {
-        QVERIFY(writeAll(linked, "kept"));
+        QVERIFY(WriteFileBytes(linked, "kept"));
         QVERIFY(QFile::link(linked, neighbour));
     } else {
-        QVERIFY(writeAll(neighbour, "left"));
+        QVERIFY(WriteFileBytes(neighbour, "left"));
     }
 
     QVERIFY(save(dir.filePath(QStringLiteral("p.cp")), "project"));
     QCOMPARE(QFileInfo::exists(neighbour) || QFileInfo(neighbour).isSymLink(), !removed);
     if (kind == QLatin1String("link"))
-        QCOMPARE(readAll(linked), QByteArray("kept"));
+        QCOMPARE(FileBytes(linked), QByteArray("kept"));
 }
 
 void TestSafeSave::newFileTakesTheOldMode_data()
@@ -142,7 +131,7 @@ void TestSafeSave::newFileTakesTheOldMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (oldMode >= 0) {
-        QVERIFY(writeAll(target, "old"));
+        QVERIFY(WriteFileBytes(target, "old"));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(oldMode)), 0);
     }
     QVERIFY(save(target, "new"));
@@ -158,11 +147,11 @@ void TestSafeSave::linkIsFollowed()
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.cp"));
     const QString link = dir.filePath(QStringLiteral("link.cp"));
-    QVERIFY(writeAll(real, "old"));
+    QVERIFY(WriteFileBytes(real, "old"));
     QVERIFY(QFile::link(real, link));
     QVERIFY(save(link, "new"));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(real), QByteArray("new"));
+    QCOMPARE(FileBytes(real), QByteArray("new"));
     QCOMPARE(entries(dir), (QStringList{QStringLiteral("link.cp"), QStringLiteral("real.cp")}));
 }
 

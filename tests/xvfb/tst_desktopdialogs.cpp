@@ -170,7 +170,6 @@ private slots:
     void colourChosenInTheDesktopDialog();
 
 private:
-    TBaseIndicator *place(TCRForm *room, int tag, QPoint at);
     void openProperties(TCRForm *room, TBaseIndicator *instrument);
     void giveHeader(TCRForm *room, TBaseIndicator *instrument, const QString &header);
     QByteArray savedProject(const QString &name);
@@ -210,19 +209,6 @@ void TestDesktopDialogs::cleanup()
     m_waiting.reset();
     m_choices.reset();
     stopStation();
-}
-
-// Arms the tool button of the kind and clicks the room's background.
-TBaseIndicator *TestDesktopDialogs::place(TCRForm *room, int tag, QPoint at)
-{
-    QToolButton *button = m_main->ToolButton(tag);
-    if (!button)
-        return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    const int before = room->InstrumentCount();
-    QTest::mouseMove(room->Client(), at);
-    QTest::mouseClick(room->Client(), Qt::LeftButton, Qt::NoModifier, at);
-    return room->InstrumentCount() == before + 1 ? room->Instrument(before) : nullptr;
 }
 
 // A right click on the instrument, "&Свойства" in the pop-up menu; returns
@@ -377,7 +363,7 @@ void TestDesktopDialogs::fontChosenInTheDesktopDialog()
 
     TCRForm *room = newRoom();
     QVERIFY(room);
-    TBaseIndicator *instrument = place(room, tag, {30, 30});
+    TBaseIndicator *instrument = placeWithTool(room, tag, {30, 30});
     QVERIFY(instrument);
     giveHeader(room, instrument, QStringLiteral("Pressure"));
     QVERIFY(instrument->HeaderShown());
@@ -523,7 +509,7 @@ void TestDesktopDialogs::colourChosenInTheDesktopDialog()
 
     TCRForm *room = newRoom();
     QVERIFY(room);
-    TBaseIndicator *instrument = tag ? place(room, tag, {30, 30}) : nullptr;
+    TBaseIndicator *instrument = tag ? placeWithTool(room, tag, {30, 30}) : nullptr;
     QVERIFY(instrument || !tag);
     const auto current = [&] { return instrument ? instrument->property(property).value<TColor>() : room->Color(); };
     const TColor preset = current();
